@@ -1,0 +1,33 @@
+# Every result of the library is a fixed double: the order of operations in
+# the line fit and the interval decides its last bit. Three compiler habits
+# would change those bits, so they are ruled out here and nowhere else:
+#  - contraction of a*b+c into one fused multiply-add (GCC's default on
+#    ARM64, clang's within an expression): -ffp-contract=off;
+#  - x87 arithmetic on 32-bit x86, which keeps 80-bit intermediates:
+#    -msse2 -mfpmath=sse;
+#  - fast-math and friends, which reorder sums: refused outright.
+# Everything that computes or checks results links quillfen_exact_fp.
+
+foreach(flags IN ITEMS "${CMAKE_C_FLAGS}" "${CMAKE_CXX_FLAGS}" "${CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE}}")
+  if(flags MATCHES "(-ffast-math|-Ofast|-march=native|-funsafe-math-optimizations|/fp:fast)")
+    message(FATAL_ERROR "Compiler flags '${flags}' would change the library's results; "
+                        "remove ${CMAKE_MATCH_1}.")
+  endif()
+endforeach()
+
+add_library(quillfen_exact_fp INTERFACE)
+if(MSVC)
+  target_compile_options(quillfen_exact_fp INTERFACE /fp:precise /fp:contract-)
+else()
+  target_compile_options(quillfen_exact_fp INTERFACE -ffp-contract=off -fno-fast-math)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86|X86|AMD64|x86_64)$")
+    target_compile_options(quillfen_exact_fp INTERFACE -msse2 -mfpmath=sse)
+  endif()
+endif()
+
+add_library(quillfen_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(quillfen_warnings INTERFACE /W4)
+else()
+  target_compile_options(quillfen_warnings INTERFACE -Wall -Wextra -Wpedantic)
+endif()

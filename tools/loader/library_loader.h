@@ -1,0 +1,42 @@
+// Loads the library at run time and resolves its two entries by name, the
+// way a host program meets it.
+#ifndef QUILLFEN_LIBRARY_LOADER_H
+#define QUILLFEN_LIBRARY_LOADER_H
+
+#include <string>
+
+#include "quillfen.h"
+
+namespace quillfen {
+
+class LoadedLibrary {
+  public:
+    LoadedLibrary() = default;
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+    ~LoadedLibrary();
+
+    // On failure returns false and leaves the loader's reason in error.
+    bool open(const std::string& path, std::string& error);
+
+    quillfen_add_fn add = nullptr;
+    quillfen_clear_fn clear = nullptr;
+
+  private:
+    void* handle = nullptr;
+};
+
+// The names under which the two entries are exported on this platform.
+const char* addExportName();
+const char* clearExportName();
+
+// The library's file name (its SONAME on ELF systems).
+const char* libraryFileName();
+
+// Where the library is by default: beside the running program, or in the
+// lib/ folder next to its bin/ folder once installed.
+std::string defaultLibraryPath();
+
+}  // namespace quillfen
+
+#endif

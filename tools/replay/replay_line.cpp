@@ -1,0 +1,124 @@
+#include "replay_line.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace quillfen {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+enum class FieldStatus { kNumber, kName, kEmpty, kJunk, kRange };
+
+FieldStatus parseNumber(std::string_view text, double& value) {
+    if (text.empty()) {
+        return FieldStatus::kEmpty;
+    }
+    std::string_view digits = text;
+    // from_chars takes a leading minus but not a plus.
+    if (digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+            return FieldStatus::kJunk;
+        }
+    }
+    const char* end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
+    if (ec == std::errc::invalid_argument) {
+        return text.size() == digits.size() ? FieldStatus::kName : FieldStatus::kJunk;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        return FieldStatus::kRange;
+    }
+    return ptr == end ? FieldStatus::kNumber : FieldStatus::kJunk;
+}
+
+std::string describe(FieldStatus status, int index, std::string_view text) {
+    const char* problem = "";
+    switch (status) {
+        case FieldStatus::kEmpty:
+            return index == 0 ? "x is empty" : "y is empty";
+        case FieldStatus::kName:
+            problem = "' is not a number";
+            break;
+        case FieldStatus::kJunk:
+            problem = "' has characters after the number";
+            break;
+        case FieldStatus::kRange:
+            problem = "' is out of the double range";
+            break;
+        case FieldStatus::kNumber:
+            break;
+    }
+    std::string message(index == 0 ? "x '" : "y '");
+    message.append(text);
+    message.append(problem);
+    return message;
+}
+
+}  // namespace
+
+ReplayLine parseReplayLine(std::string_view line) {
+    ReplayLine result;
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    const std::string_view content = trim(line);
+    if (content.empty() || content.front() == '#') {
+        return result;
+    }
+    if (content == "clear") {
+        result.kind = LineKind::kClear;
+        return result;
+    }
+    const auto comma = content.find(',');
+    if (comma == std::string_view::npos || content.find(',', comma + 1) != std::string_view::npos) {
+        result.kind = LineKind::kError;
+        result.message = comma == std::string_view::npos ? "expected two fields x,y, found one"
+                                                         : "expected two fields x,y, found more";
+        return result;
+    }
+    const std::string_view fields[2] = {trim(content.substr(0, comma)), trim(content.substr(comma + 1))};
+    double values[2] = {0.0, 0.0};
+    FieldStatus status[2];
+    for (int i = 0; i < 2; ++i) {
+        status[i] = parseNumber(fields[i], values[i]);
+    }
+    if (status[0] == FieldStatus::kName && status[1] == FieldStatus::kName) {
+        result.kind = LineKind::kNames;
+        result.message = describe(FieldStatus::kName, 0, fields[0]);
+        return result;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (status[i] != FieldStatus::kNumber) {
+            result.kind = LineKind::kError;
+            result.message = describe(status[i], i, fields[i]);
+            return result;
+        }
+    }
+    result.kind = LineKind::kSample;
+    result.x = values[0];
+    result.y = values[1];
+    return result;
+}
+
+void appendShortest(std::string& out, double value) {
+    char buffer[32];
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, ec == std::errc() ? ptr : buffer);
+}
+
+}  // namespace quillfen
