@@ -27,7 +27,8 @@ install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 file(RELATIVE_PATH quillfen_lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 target_compile_definitions(quillfen_loader PRIVATE QUILLFEN_LIBDIR_FROM_BINDIR="${quillfen_lib_from_bin}")
 
-# CMake package: Quillfen::quillfen, any 1.x satisfies a request for 1.y <= x.
+# CMake package: Quillfen::quillfen. A request for 1.y is met by an installed
+# 1.x with x >= y, never by another major version.
 install(EXPORT QuillfenTargets NAMESPACE Quillfen::
   DESTINATION ${quillfen_package_dir})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QuillfenConfig.cmake.in
