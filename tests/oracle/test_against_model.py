@@ -1,6 +1,6 @@
 """The built library against the independent model in model.py, bit for bit:
 the shared table of series, then a long random series with every kind of
-awkward input. Loads the library with ctypes, as any host could."""
+awkward input. Loads the library as the documented Python host does."""
 
 import ctypes
 import math
@@ -12,6 +12,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "examples"))
+from host import load  # noqa: E402
 from model import Model  # noqa: E402
 
 LIBRARY = sys.argv.pop(1)
@@ -23,15 +25,6 @@ INF = float("inf")
 
 def bits(value):
     return struct.unpack("<Q", struct.pack("<d", value))[0]
-
-
-def load():
-    lib = ctypes.CDLL(LIBRARY)
-    lib.add.argtypes = [ctypes.c_double, ctypes.c_double, ctypes.POINTER(ctypes.c_double)]
-    lib.add.restype = None
-    lib.clear.argtypes = []
-    lib.clear.restype = None
-    return lib
 
 
 def c_number(text):
@@ -56,7 +49,7 @@ def read_vectors(path):
 class AgainstModel(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.lib = load()
+        cls.lib = load(LIBRARY)
 
     def call(self, x, y):
         out = ctypes.c_double(-1.0)

@@ -9,6 +9,11 @@
 
 #include <cstdio>
 
+// The library folder relative to the program folder in an installed prefix.
+#ifndef QUILLFEN_LIBDIR_FROM_BINDIR
+#define QUILLFEN_LIBDIR_FROM_BINDIR "../lib"
+#endif
+
 namespace quillfen {
 
 namespace {
@@ -64,7 +69,7 @@ std::string defaultLibraryPath() {
     if (fileExists(beside)) {
         return beside;
     }
-    const std::string installed = dir + "/../lib/" + libraryFileName();
+    const std::string installed = dir + "/" QUILLFEN_LIBDIR_FROM_BINDIR "/" + libraryFileName();
     return fileExists(installed) ? installed : beside;
 }
 

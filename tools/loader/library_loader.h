@@ -34,7 +34,7 @@ const char* clearExportName();
 const char* libraryFileName();
 
 // Where the library is by default: beside the running program, or in the
-// lib/ folder next to its bin/ folder once installed.
+// library folder of the prefix it is installed in (lib/ next to its bin/).
 std::string defaultLibraryPath();
 
 }  // namespace quillfen

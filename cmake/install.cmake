@@ -1,0 +1,66 @@
+# What `cmake --install` lays out, relative to the prefix:
+#   include/quillfen.h
+#   lib/libquillfen.so.1 and its libquillfen.so link (Windows: bin/Quillfen.dll
+#     and its import library in lib/)
+#   bin/quillfen-replay, which finds the library from its own folder
+#   lib/cmake/Quillfen/, the package behind find_package(Quillfen)
+#   lib/pkgconfig/quillfen.pc
+# "lib" is CMAKE_INSTALL_LIBDIR, which on Debian-like systems installing to
+# /usr is lib/<multiarch triplet>.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(quillfen_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quillfen)
+
+install(TARGETS quillfen EXPORT QuillfenTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/quillfen.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The replay program loads the library at run time; once installed it is in
+# the library folder, found relative to the program's own folder so that the
+# whole prefix can be moved.
+file(RELATIVE_PATH quillfen_lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+target_compile_definitions(quillfen_loader PRIVATE QUILLFEN_LIBDIR_FROM_BINDIR="${quillfen_lib_from_bin}")
+
+# CMake package: Quillfen::quillfen. A request for 1.y is met by an installed
+# 1.x with x >= y, never by another major version.
+install(EXPORT QuillfenTargets NAMESPACE Quillfen::
+  DESTINATION ${quillfen_package_dir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QuillfenConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/QuillfenConfig.cmake
+  INSTALL_DESTINATION ${quillfen_package_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/QuillfenConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/QuillfenConfig.cmake
+              ${PROJECT_BINARY_DIR}/package/QuillfenConfigVersion.cmake
+  DESTINATION ${quillfen_package_dir})
+
+# pkg-config file. Its paths are absolute, as pkg-config expects, so it is
+# written when installing: the prefix is only known then (cmake --install
+# --prefix). The -l name is the library's base name (quillfen, or Quillfen
+# for the import library of Quillfen.dll).
+install(CODE "set(quillfen_pc_in \"${CMAKE_CURRENT_LIST_DIR}/quillfen.pc.in\")
+set(quillfen_pc_out \"${PROJECT_BINARY_DIR}/package/quillfen.pc\")
+set(quillfen_pc_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+set(quillfen_pc_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
+set(quillfen_pc_link_name \"$<TARGET_FILE_BASE_NAME:quillfen>\")
+set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")")
+install(CODE [[
+set(quillfen_pc_destination "${CMAKE_INSTALL_PREFIX}/${quillfen_pc_libdir}/pkgconfig")
+if(IS_ABSOLUTE "${quillfen_pc_libdir}")
+  set(quillfen_pc_destination "${quillfen_pc_libdir}/pkgconfig")
+endif()
+foreach(dir libdir includedir)
+  if(NOT IS_ABSOLUTE "${quillfen_pc_${dir}}")
+    set(quillfen_pc_${dir} "\${prefix}/${quillfen_pc_${dir}}")
+  endif()
+endforeach()
+configure_file("${quillfen_pc_in}" "${quillfen_pc_out}" @ONLY)
+file(INSTALL DESTINATION "${quillfen_pc_destination}" TYPE FILE FILES "${quillfen_pc_out}")
+]])
