@@ -21,6 +21,12 @@ def headers():
     return subprocess.run([OBJDUMP, "-p", DLL], check=True, capture_output=True, text=True).stdout
 
 
+def address_table_size(text):
+    """Entries of the export address table, named or by ordinal only."""
+    table = text.split("Export Address Table -- Ordinal Base", 1)[1]
+    return len(re.findall(r"^\s+\[\s*\d+\] \+base\[\s*\d+\]", table.split("\n\n", 1)[0], re.M))
+
+
 def exports(text):
     """{name: ordinal} from objdump's export table dump."""
     base = re.search(r"Ordinal Base\s+(\d+)", text)
@@ -51,6 +57,7 @@ class PeFile(unittest.TestCase):
         found = exports(self.text)
         expected = [item.split("=") for item in EXPORTS.split(",")]
         self.assertEqual(sorted(found), sorted(name for name, *_ in expected), f"{DLL}: exported names")
+        self.assertEqual(address_table_size(self.text), len(expected), f"{DLL}: entries by ordinal only")
         for name, *ordinal in expected:
             if ordinal:
                 self.assertEqual(found[name], int(ordinal[0]), f"{DLL}: ordinal of {name}")
