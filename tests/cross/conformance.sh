@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The generated series through the library of every target, compared byte for
+# byte: native x86-64 Linux (held to the Python model as well), 32- and 64-bit
+# Windows under Wine and ARM64 Linux under qemu. Each target's CTest writes
+# build/<preset>/conformance/series.txt; run after the four presets are built.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+presets=(default windows-x86 windows-x64 linux-aarch64)
+for preset in "${presets[@]}"; do
+    if [ ! -f "build/$preset/CTestTestfile.cmake" ]; then
+        echo "$0: build/$preset is not built; run cmake --workflow --preset $preset first" >&2
+        exit 1
+    fi
+    rm -f "build/$preset/conformance/series.txt"
+done
+
+ctest --preset default -R '^conformance_series' --output-on-failure
+for preset in "${presets[@]:1}"; do
+    ctest --preset "$preset" -R '^conformance_series$' --output-on-failure
+done
+
+reference=build/default/conformance/series.txt
+status=0
+for preset in "${presets[@]:1}"; do
+    output="build/$preset/conformance/series.txt"
+    if cmp "$reference" "$output"; then
+        echo "$preset: identical to native ($(wc -l <"$output") calls)"
+    else
+        echo "$0: $output differs from $reference; first differing calls:" >&2
+        diff "$reference" "$output" | head -n 10 >&2 || true
+        status=1
+    fi
+done
+exit $status
