@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "library_loader.h"
 #include "replay_line.h"
@@ -34,29 +35,39 @@ int usageError(const char* what, const char* arg) {
     return 2;
 }
 
-// Reads lines of any length from a stream, without their line break.
+// Reads lines of any length from a stream, without their line break. A line
+// that lies whole in the buffer is handed out in place; only one that spans
+// a refill is copied, so the common case moves no bytes.
 class LineReader {
   public:
     explicit LineReader(std::FILE* stream) : stream_(stream) {}
 
-    bool next(std::string& line) {
-        line.clear();
+    // The view stays valid until the next call.
+    bool next(std::string_view& line) {
+        carry_.clear();
         for (;;) {
             if (pos_ == len_) {
                 len_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
                 pos_ = 0;
                 if (len_ == 0) {
-                    return !line.empty();
+                    line = carry_;
+                    return !carry_.empty();
                 }
             }
             const char* start = buffer_ + pos_;
             const auto* nl = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
             if (nl != nullptr) {
-                line.append(start, static_cast<std::size_t>(nl - start));
-                pos_ = static_cast<std::size_t>(nl - buffer_) + 1;
+                const auto length = static_cast<std::size_t>(nl - start);
+                pos_ += length + 1;
+                if (carry_.empty()) {
+                    line = std::string_view(start, length);
+                } else {
+                    carry_.append(start, length);
+                    line = carry_;
+                }
                 return true;
             }
-            line.append(start, len_ - pos_);
+            carry_.append(start, len_ - pos_);
             pos_ = len_;
         }
     }
@@ -68,6 +79,7 @@ class LineReader {
     char buffer_[1 << 16];
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    std::string carry_;
 };
 
 class Output {
@@ -140,7 +152,7 @@ int main(int argc, char** argv) {
     Output out;
     out.text() = "x,y,interval\n";
     LineReader reader(input);
-    std::string line;
+    std::string_view line;
     unsigned long lineNumber = 0;
     bool seenContent = false;
     while (reader.next(line)) {
