@@ -61,10 +61,11 @@ void printSummary(const SummaryReporter& reporter) {
         std::printf("  add() through the library    %8.1f ns/call\n", add->GetAdjustedRealTime());
     }
     if (haveGsl) {
-        std::printf("  GSL equivalent               %8.1f ns/call  (checked against add() on %.0f calls: %.0f "
-                    "bit-identical, the rest within %.1e)\n",
-                    gsl->GetAdjustedRealTime(), counter(*gsl, "checked"), counter(*gsl, "identical"),
-                    counter(*gsl, "worst_rel"));
+        std::printf(
+            "  GSL equivalent               %8.1f ns/call  (checked against add() on %.0f calls: %.0f "
+            "bit-identical, the rest within %.1e)\n",
+            gsl->GetAdjustedRealTime(), counter(*gsl, "checked"), counter(*gsl, "identical"),
+            counter(*gsl, "worst_rel"));
     } else if (gsl != nullptr) {
         std::printf("  GSL equivalent               %s\n", gsl->error_message.c_str());
     }
@@ -83,8 +84,9 @@ void printSummary(const SummaryReporter& reporter) {
     if (small != nullptr && large != nullptr && !small->error_occurred && !large->error_occurred) {
         // Ten times the samples may cost at most 1 MiB more.
         const double grown = counter(*large, "peak_KiB") - counter(*small, "peak_KiB");
-        std::printf("  replay peak memory           %.0f KiB at 100,000 samples, %.0f KiB at 1,000,000 (flat: %s)\n",
-                    counter(*small, "peak_KiB"), counter(*large, "peak_KiB"), grown <= 1024.0 ? "yes" : "NO");
+        std::printf(
+            "  replay peak memory           %.0f KiB at 100,000 samples, %.0f KiB at 1,000,000 (flat: %s)\n",
+            counter(*small, "peak_KiB"), counter(*large, "peak_KiB"), grown <= 1024.0 ? "yes" : "NO");
     }
 }
 

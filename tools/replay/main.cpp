@@ -82,25 +82,48 @@ class LineReader {
     std::string carry_;
 };
 
+// Output gathered in a fixed buffer and written in large blocks.
 class Output {
   public:
     ~Output() { flush(); }
-    std::string& text() { return text_; }
-    void maybeFlush() {
-        if (text_.size() >= (1 << 16)) {
-            flush();
+    void append(std::string_view text) {
+        reserve(text.size());
+        for (const char c : text) {
+            buffer_[used_++] = c;
         }
     }
+    // One sample's line: x,y,interval.
+    void appendSample(double x, double y, double interval) {
+        reserve(3 * quillfen::kShortestMaxChars + 3);
+        char* p = buffer_ + used_;
+        p = quillfen::writeShortest(p, x);
+        *p++ = ',';
+        p = quillfen::writeShortest(p, y);
+        *p++ = ',';
+        p = quillfen::writeShortest(p, interval);
+        *p++ = '\n';
+        used_ = static_cast<std::size_t>(p - buffer_);
+    }
     void flush() {
-        if (!text_.empty()) {
-            std::fwrite(text_.data(), 1, text_.size(), stdout);
-            text_.clear();
-        }
+        write();
         std::fflush(stdout);
     }
 
   private:
-    std::string text_;
+    void reserve(std::size_t bytes) {
+        if (sizeof buffer_ - used_ < bytes) {
+            write();
+        }
+    }
+    void write() {
+        if (used_ != 0) {
+            std::fwrite(buffer_, 1, used_, stdout);
+            used_ = 0;
+        }
+    }
+
+    char buffer_[1 << 16];
+    std::size_t used_ = 0;
 };
 
 }  // namespace
@@ -150,7 +173,7 @@ int main(int argc, char** argv) {
     }
 
     Output out;
-    out.text() = "x,y,interval\n";
+    out.append("x,y,interval\n");
     LineReader reader(input);
     std::string_view line;
     unsigned long lineNumber = 0;
@@ -170,14 +193,7 @@ int main(int argc, char** argv) {
             case quillfen::LineKind::kSample: {
                 double interval = 0.0;
                 library.add(parsed.x, parsed.y, &interval);
-                std::string& text = out.text();
-                quillfen::appendShortest(text, parsed.x);
-                text += ',';
-                quillfen::appendShortest(text, parsed.y);
-                text += ',';
-                quillfen::appendShortest(text, interval);
-                text += '\n';
-                out.maybeFlush();
+                out.appendSample(parsed.x, parsed.y, interval);
                 break;
             }
             case quillfen::LineKind::kNames:

@@ -116,7 +116,7 @@ ReplayLine parseReplayLine(std::string_view line) {
     return result;
 }
 
-void appendShortest(std::string& out, double value) {
+char* writeShortest(char* first, double value) {
     // Most intervals are a ceiling or the floor: whole numbers, whose
     // shortest form below 1e5 is their plain digits (std::to_chars prefers
     // fixed notation on a tie with the exponent form, e.g. 10000 and 1e+04).
@@ -131,15 +131,21 @@ void appendShortest(std::string& out, double value) {
                 *--p = static_cast<char>('0' + n % 10);
             }
             if (value < 0.0) {
-                *--p = '-';
+                *first++ = '-';
             }
-            out.append(p, end);
-            return;
+            for (; p != end; ++p) {
+                *first++ = *p;
+            }
+            return first;
         }
     }
-    char buffer[32];
-    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, ec == std::errc() ? ptr : buffer);
+    const auto [ptr, ec] = std::to_chars(first, first + kShortestMaxChars, value);
+    return ec == std::errc() ? ptr : first;
+}
+
+void appendShortest(std::string& out, double value) {
+    char buffer[kShortestMaxChars];
+    out.append(buffer, writeShortest(buffer, value));
 }
 
 }  // namespace quillfen
