@@ -20,7 +20,7 @@ namespace quillfen::bench {
 namespace {
 
 // Long enough to cycle through a few drains, short enough to stay in cache.
-constexpr std::size_t kSeriesLength = 4 * kSamplesPerDrain;
+constexpr std::size_t kSeriesLength = 40 * kSamplesPerDrain;
 
 const std::vector<SeriesPoint>& series() {
     static const std::vector<SeriesPoint> points = fallingSeries(kSeriesLength);
@@ -77,6 +77,7 @@ std::string checkAgainstAdd(LoadedLibrary& lib, benchmark::State& state) {
     GslInterval gsl;
     lib.clear();
     std::size_t identical = 0;
+    std::size_t fitted = 0;  // results the bounds left alone
     double worst = 0.0;
     const std::vector<SeriesPoint>& points = series();
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -88,12 +89,13 @@ std::string checkAgainstAdd(LoadedLibrary& lib, benchmark::State& state) {
         double expected = 0.0;
         lib.add(p.x, p.y, &expected);
         const double got = gsl.add(p.x, p.y);
+        const bool bounded = expected == 60.0 || expected == 300.0 || expected == 600.0 ||
+                             expected == 1800.0 || expected == 7200.0;
+        fitted += bounded ? 0 : 1;
         if (bitsOf(got) == bitsOf(expected)) {
             ++identical;
             continue;
         }
-        const bool bounded = expected == 60.0 || expected == 300.0 || expected == 600.0 ||
-                             expected == 1800.0 || expected == 7200.0;
         const double relative = std::fabs(got - expected) / expected;
         if (bounded || !(relative <= 1e-9)) {
             return "GSL case differs from add() at sample " + std::to_string(i) + ": " + std::to_string(got) +
@@ -103,6 +105,7 @@ std::string checkAgainstAdd(LoadedLibrary& lib, benchmark::State& state) {
     }
     state.counters["checked"] = static_cast<double>(points.size());
     state.counters["identical"] = static_cast<double>(identical);
+    state.counters["fitted"] = static_cast<double>(fitted);
     state.counters["worst_rel"] = worst;
     return "";
 }

@@ -2,6 +2,7 @@
 // figures that matter side by side: add() against GSL, and the replay
 // program's rate and memory.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -13,6 +14,9 @@ namespace {
 // Keeps the last plain run of every case, as the console shows it.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal, so that logs stay plain text.
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -61,11 +65,14 @@ void printSummary(const SummaryReporter& reporter) {
         std::printf("  add() through the library    %8.1f ns/call\n", add->GetAdjustedRealTime());
     }
     if (haveGsl) {
+        std::printf("  GSL equivalent               %8.1f ns/call\n", gsl->GetAdjustedRealTime());
         std::printf(
-            "  GSL equivalent               %8.1f ns/call  (checked against add() on %.0f calls: %.0f "
-            "bit-identical, the rest within %.1e)\n",
-            gsl->GetAdjustedRealTime(), counter(*gsl, "checked"), counter(*gsl, "identical"),
-            counter(*gsl, "worst_rel"));
+            "    checked against add() first: %.0f calls, %.0f of them inside the bounds; %.0f bit-identical",
+            counter(*gsl, "checked"), counter(*gsl, "fitted"), counter(*gsl, "identical"));
+        if (counter(*gsl, "identical") < counter(*gsl, "checked")) {
+            std::printf(", the rest within a relative %.1e", counter(*gsl, "worst_rel"));
+        }
+        std::printf("\n");
     } else if (gsl != nullptr) {
         std::printf("  GSL equivalent               %s\n", gsl->error_message.c_str());
     }

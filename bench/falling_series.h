@@ -17,7 +17,7 @@ struct SeriesPoint {
     bool startsSeries;  // a clear comes before this sample
 };
 
-inline constexpr std::size_t kSamplesPerDrain = 2000;
+inline constexpr std::size_t kSamplesPerDrain = 200;
 
 // Deterministic, so that every run and every case sees the same numbers.
 inline std::vector<SeriesPoint> fallingSeries(std::size_t count) {

@@ -113,7 +113,7 @@ void BM_Replay(benchmark::State& state) {
         static_cast<double>(samples) * static_cast<double>(state.iterations()) / seconds;
     state.counters["peak_KiB"] = static_cast<double>(peakKiB);
 }
-BENCHMARK(BM_Replay)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Replay)->Arg(100000)->Arg(1000000)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
