@@ -26,9 +26,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         }
     }
 
-    const Run* find(const std::string& name) const {
-        const auto it = runs_.find(name);
-        return it == runs_.end() ? nullptr : &it->second;
+    // The first case whose name starts with prefix, such as "BM_Replay/100000/".
+    const Run* find(const std::string& prefix) const {
+        const auto it = runs_.lower_bound(prefix);
+        return it == runs_.end() || it->first.rfind(prefix, 0) != 0 ? nullptr : &it->second;
     }
 
     // A case that stopped with an error, other than one skipped on purpose.
@@ -81,8 +82,8 @@ void printSummary(const SummaryReporter& reporter) {
         std::printf("  ratio add/GSL                %8.2f     (target at most 0.50: %s)\n", ratio,
                     verdict(ratio <= 0.5));
     }
-    const Run* small = reporter.find("BM_Replay/100000/manual_time");
-    const Run* large = reporter.find("BM_Replay/1000000/manual_time");
+    const Run* small = reporter.find("BM_Replay/100000/");
+    const Run* large = reporter.find("BM_Replay/1000000/");
     if (large != nullptr && !large->error_occurred) {
         const double rate = counter(*large, "samples_per_s");
         std::printf("  replay, 1,000,000 samples    %8.2f M samples/s  (target at least 3: %s)\n", rate / 1e6,
