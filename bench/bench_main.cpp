@@ -11,7 +11,8 @@
 
 namespace {
 
-// Keeps the last plain run of every case, as the console shows it.
+// Keeps, for every case, the median of its repetitions when it was repeated
+// (--benchmark_repetitions), otherwise its one run.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     // Colours only on a terminal, so that logs stay plain text.
@@ -20,8 +21,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                runs_[run.benchmark_name()] = run;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    runs_[name] = run;
+                    medians_[name] = true;
+                }
+            } else if (!medians_[name]) {
+                runs_[name] = run;
             }
         }
     }
@@ -44,6 +51,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, Run> runs_;
+    std::map<std::string, bool> medians_;
 };
 
 double counter(const benchmark::BenchmarkReporter::Run& run, const char* name) {
