@@ -5,8 +5,9 @@
 namespace quillfen {
 
 namespace {
+// A compare rather than % : the hot loops then carry no division chain.
 constexpr std::int32_t nextSlot(std::int32_t index) {
-    return (index + 1) % kWindowCapacity;
+    return index + 1 == kWindowCapacity ? 0 : index + 1;
 }
 }  // namespace
 
@@ -49,10 +50,14 @@ SampleCopy SampleWindow::relativeSamples() const {
         return copy;
     }
     const double x0 = slots[oldest].x;
-    std::int32_t slot = oldest;
-    for (std::int32_t j = 0; j < filled; ++j) {
-        samples[j] = Sample{slots[slot].x - x0, slots[slot].y};
-        slot = nextSlot(slot);
+    // The run oldest..newest, modulo the capacity, as at most two straight
+    // stretches of slots: from oldest to the end, then from slot 0 on.
+    const std::int32_t first = filled < kWindowCapacity - oldest ? filled : kWindowCapacity - oldest;
+    for (std::int32_t j = 0; j < first; ++j) {
+        samples[j] = Sample{slots[oldest + j].x - x0, slots[oldest + j].y};
+    }
+    for (std::int32_t j = first; j < filled; ++j) {
+        samples[j] = Sample{slots[j - first].x - x0, slots[j - first].y};
     }
     copy.samples = samples;
     copy.length = filled;

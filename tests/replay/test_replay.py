@@ -46,12 +46,29 @@ class GoodInput(unittest.TestCase):
             ("INF,-INFINITY", "inf,-inf"),
             ("0.1000000000000000055511151231257827,3", "0.1,3"),
             ("4.9e-324,1e308", "5e-324,1e+308"),
+            # whole numbers: plain digits up to 99999, the exponent form from 1e5 on
+            ("1,-1", "1,-1"),
+            ("99999,-99999", "99999,-99999"),
+            ("10000,100000", "10000,1e+05"),
+            ("0,-0", "0,-0"),
+            ("123456,99999.5", "123456,99999.5"),
         ]
         for line, printed in cases:
             with self.subTest(line=line):
                 result = run(stdin=line + "\n")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertTrue(result.stdout.splitlines()[1].startswith(printed + ","), result.stdout)
+
+    def test_long_lines_and_long_output_change_nothing(self):
+        # A line far longer than the read buffer, and output far longer than
+        # the write buffer, against the same series in short lines.
+        samples = [f"{i * 30},{0.9 - i * 1e-5}" for i in range(20000)]
+        padded = list(samples)
+        padded[5000] = " " * 100000 + padded[5000] + "\t" * 70000
+        plain, long = run(stdin="\n".join(samples) + "\n"), run(stdin="\n".join(padded) + "\n")
+        self.assertEqual((plain.returncode, long.returncode), (0, 0), long.stderr)
+        self.assertEqual(len(plain.stdout.splitlines()), 20001)
+        self.assertEqual(long.stdout, plain.stdout)
 
     def test_last_line_without_line_break_counts(self):
         self.assertEqual(run(stdin="0,0.9").stdout, "x,y,interval\n0,0.9,7200\n")

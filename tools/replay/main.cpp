@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "library_loader.h"
 #include "replay_line.h"
@@ -34,29 +35,39 @@ int usageError(const char* what, const char* arg) {
     return 2;
 }
 
-// Reads lines of any length from a stream, without their line break.
+// Reads lines of any length from a stream, without their line break. A line
+// that lies whole in the buffer is handed out in place; only one that spans
+// a refill is copied, so the common case moves no bytes.
 class LineReader {
   public:
     explicit LineReader(std::FILE* stream) : stream_(stream) {}
 
-    bool next(std::string& line) {
-        line.clear();
+    // The view stays valid until the next call.
+    bool next(std::string_view& line) {
+        carry_.clear();
         for (;;) {
             if (pos_ == len_) {
                 len_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
                 pos_ = 0;
                 if (len_ == 0) {
-                    return !line.empty();
+                    line = carry_;
+                    return !carry_.empty();
                 }
             }
             const char* start = buffer_ + pos_;
             const auto* nl = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
             if (nl != nullptr) {
-                line.append(start, static_cast<std::size_t>(nl - start));
-                pos_ = static_cast<std::size_t>(nl - buffer_) + 1;
+                const auto length = static_cast<std::size_t>(nl - start);
+                pos_ += length + 1;
+                if (carry_.empty()) {
+                    line = std::string_view(start, length);
+                } else {
+                    carry_.append(start, length);
+                    line = carry_;
+                }
                 return true;
             }
-            line.append(start, len_ - pos_);
+            carry_.append(start, len_ - pos_);
             pos_ = len_;
         }
     }
@@ -68,27 +79,51 @@ class LineReader {
     char buffer_[1 << 16];
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    std::string carry_;
 };
 
+// Output gathered in a fixed buffer and written in large blocks.
 class Output {
   public:
     ~Output() { flush(); }
-    std::string& text() { return text_; }
-    void maybeFlush() {
-        if (text_.size() >= (1 << 16)) {
-            flush();
+    void append(std::string_view text) {
+        reserve(text.size());
+        for (const char c : text) {
+            buffer_[used_++] = c;
         }
     }
+    // One sample's line: x,y,interval.
+    void appendSample(double x, double y, double interval) {
+        reserve(3 * quillfen::kShortestMaxChars + 3);
+        char* p = buffer_ + used_;
+        p = quillfen::writeShortest(p, x);
+        *p++ = ',';
+        p = quillfen::writeShortest(p, y);
+        *p++ = ',';
+        p = quillfen::writeShortest(p, interval);
+        *p++ = '\n';
+        used_ = static_cast<std::size_t>(p - buffer_);
+    }
     void flush() {
-        if (!text_.empty()) {
-            std::fwrite(text_.data(), 1, text_.size(), stdout);
-            text_.clear();
-        }
+        write();
         std::fflush(stdout);
     }
 
   private:
-    std::string text_;
+    void reserve(std::size_t bytes) {
+        if (sizeof buffer_ - used_ < bytes) {
+            write();
+        }
+    }
+    void write() {
+        if (used_ != 0) {
+            std::fwrite(buffer_, 1, used_, stdout);
+            used_ = 0;
+        }
+    }
+
+    char buffer_[1 << 16];
+    std::size_t used_ = 0;
 };
 
 }  // namespace
@@ -138,9 +173,9 @@ int main(int argc, char** argv) {
     }
 
     Output out;
-    out.text() = "x,y,interval\n";
+    out.append("x,y,interval\n");
     LineReader reader(input);
-    std::string line;
+    std::string_view line;
     unsigned long lineNumber = 0;
     bool seenContent = false;
     while (reader.next(line)) {
@@ -158,14 +193,7 @@ int main(int argc, char** argv) {
             case quillfen::LineKind::kSample: {
                 double interval = 0.0;
                 library.add(parsed.x, parsed.y, &interval);
-                std::string& text = out.text();
-                quillfen::appendShortest(text, parsed.x);
-                text += ',';
-                quillfen::appendShortest(text, parsed.y);
-                text += ',';
-                quillfen::appendShortest(text, interval);
-                text += '\n';
-                out.maybeFlush();
+                out.appendSample(parsed.x, parsed.y, interval);
                 break;
             }
             case quillfen::LineKind::kNames:

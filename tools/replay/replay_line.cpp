@@ -1,6 +1,7 @@
 #include "replay_line.h"
 
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace quillfen {
@@ -115,10 +116,36 @@ ReplayLine parseReplayLine(std::string_view line) {
     return result;
 }
 
+char* writeShortest(char* first, double value) {
+    // Most intervals are a ceiling or the floor: whole numbers, whose
+    // shortest form below 1e5 is their plain digits (std::to_chars prefers
+    // fixed notation on a tie with the exponent form, e.g. 10000 and 1e+04).
+    const double magnitude = value < 0.0 ? -value : value;
+    if (magnitude >= 1.0 && magnitude < 1e5) {
+        const auto whole = static_cast<std::uint32_t>(magnitude);
+        if (static_cast<double>(whole) == magnitude) {
+            char digits[8];
+            char* end = digits + sizeof digits;
+            char* p = end;
+            for (std::uint32_t n = whole; n != 0; n /= 10) {
+                *--p = static_cast<char>('0' + n % 10);
+            }
+            if (value < 0.0) {
+                *first++ = '-';
+            }
+            for (; p != end; ++p) {
+                *first++ = *p;
+            }
+            return first;
+        }
+    }
+    const auto [ptr, ec] = std::to_chars(first, first + kShortestMaxChars, value);
+    return ec == std::errc() ? ptr : first;
+}
+
 void appendShortest(std::string& out, double value) {
-    char buffer[32];
-    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, ec == std::errc() ? ptr : buffer);
+    char buffer[kShortestMaxChars];
+    out.append(buffer, writeShortest(buffer, value));
 }
 
 }  // namespace quillfen

@@ -2,6 +2,7 @@
 #ifndef QUILLFEN_REPLAY_LINE_H
 #define QUILLFEN_REPLAY_LINE_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ struct ReplayLine {
 // Numbers are read in the C locale: decimal or exponent form, or nan, inf
 // and infinity in any case, each with an optional sign.
 ReplayLine parseReplayLine(std::string_view line);
+
+// Room enough for the shortest form of any double, such as
+// -2.2250738585072014e-308 (24 characters).
+inline constexpr std::size_t kShortestMaxChars = 32;
+
+// Writes the shortest text that reads back to exactly this double at first,
+// which has room for kShortestMaxChars, and returns the end of it.
+char* writeShortest(char* first, double value);
 
 // Appends the shortest text that reads back to exactly this double.
 void appendShortest(std::string& out, double value);

@@ -1,0 +1,120 @@
+// The replay program over generated series of 100,000 and 1,000,000
+// samples, run as a child process with its output thrown away: samples per
+// second, and the child's peak resident memory, which must not depend on
+// the length of the series.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "falling_series.h"
+#include "replay_line.h"
+
+namespace quillfen::bench {
+
+namespace {
+
+// Written once per length, in the replay format, with a clear line at every
+// refill; removed when the benchmark program ends.
+class SeriesFile {
+  public:
+    explicit SeriesFile(std::size_t samples) {
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("quillfen-bench-" + std::to_string(getpid()) + "-" + std::to_string(samples) + ".csv"))
+                    .string();
+        std::string text = "time,level\n";
+        bool first = true;
+        for (const SeriesPoint& p : fallingSeries(samples)) {
+            if (p.startsSeries && !first) {
+                text += "clear\n";
+            }
+            first = false;
+            appendShortest(text, p.x);
+            text += ',';
+            appendShortest(text, p.y);
+            text += '\n';
+        }
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        ok_ = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok_ = f != nullptr && std::fclose(f) == 0 && ok_;
+    }
+    ~SeriesFile() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
+    bool ok() const { return ok_; }
+
+  private:
+    std::string path_;
+    bool ok_ = false;
+};
+
+const SeriesFile& seriesFile(std::size_t samples) {
+    static std::map<std::size_t, SeriesFile> files;
+    auto it = files.find(samples);
+    if (it == files.end()) {
+        it = files.try_emplace(samples, samples).first;
+    }
+    return it->second;
+}
+
+struct ChildRun {
+    bool ok;
+    double seconds;
+    long peakKiB;
+};
+
+ChildRun runReplay(const std::string& input) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) {
+            _exit(127);
+        }
+        execl(QUILLFEN_BENCH_REPLAY, QUILLFEN_BENCH_REPLAY, input.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    const bool waited = pid > 0 && wait4(pid, &status, 0, &usage) == pid;
+    const auto stop = std::chrono::steady_clock::now();
+    return ChildRun{waited && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                    std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
+}
+
+void BM_Replay(benchmark::State& state) {
+    const auto samples = static_cast<std::size_t>(state.range(0));
+    const SeriesFile& file = seriesFile(samples);
+    if (!file.ok()) {
+        state.SkipWithError(("cannot write " + file.path()).c_str());
+        return;
+    }
+    long peakKiB = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const ChildRun run = runReplay(file.path());
+        if (!run.ok) {
+            state.SkipWithError(QUILLFEN_BENCH_REPLAY " failed on the generated series");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        seconds += run.seconds;
+        peakKiB = run.peakKiB > peakKiB ? run.peakKiB : peakKiB;
+    }
+    // Against the child's wall time: a rate counter would divide by this
+    // process's CPU time, which is spent waiting.
+    state.counters["samples_per_s"] =
+        static_cast<double>(samples) * static_cast<double>(state.iterations()) / seconds;
+    state.counters["peak_KiB"] = static_cast<double>(peakKiB);
+}
+BENCHMARK(BM_Replay)->Arg(100000)->Arg(1000000)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+}  // namespace quillfen::bench

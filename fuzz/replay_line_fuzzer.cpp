@@ -1,0 +1,82 @@
+// The replay program's line parser on arbitrary bytes. It must never crash;
+// every line it rejects must come with a message; every sample it accepts
+// must round-trip: printed in the shortest form and parsed again it gives
+// the same bits (a NaN stays a NaN). The printer is checked against
+// std::to_chars on the parsed values and on the first 8 bytes taken as a
+// double of any bit pattern.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "replay_line.h"
+
+namespace {
+
+std::uint64_t bitsOf(double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof d);
+    return b;
+}
+
+bool sameValue(double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : bitsOf(a) == bitsOf(b);
+}
+
+[[noreturn]] void fail(const char* what, std::string_view line) {
+    std::fprintf(stderr, "%s, line '%.*s'\n", what, static_cast<int>(line.size()), line.data());
+    std::abort();
+}
+
+// The shortest form must be exactly what std::to_chars writes.
+std::string printed(double value) {
+    std::string text;
+    quillfen::appendShortest(text, value);
+    char reference[64];
+    const auto [end, ec] = std::to_chars(reference, reference + sizeof reference, value);
+    if (ec != std::errc() || text != std::string_view(reference, static_cast<std::size_t>(end - reference))) {
+        std::fprintf(stderr, "appendShortest(%a) wrote '%s'\n", value, text.c_str());
+        std::abort();
+    }
+    return text;
+}
+
+void checkRoundTrip(double x, double y, std::string_view original) {
+    const std::string line = printed(x) + "," + printed(y);
+    const quillfen::ReplayLine again = quillfen::parseReplayLine(line);
+    if (again.kind != quillfen::LineKind::kSample || !sameValue(again.x, x) || !sameValue(again.y, y)) {
+        std::fprintf(stderr, "printed as '%s'\n", line.c_str());
+        fail("sample does not round-trip", original);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view line(reinterpret_cast<const char*>(data), size);
+    const quillfen::ReplayLine parsed = quillfen::parseReplayLine(line);
+    switch (parsed.kind) {
+        case quillfen::LineKind::kError:
+        case quillfen::LineKind::kNames:
+            if (parsed.message.empty()) {
+                fail("rejected without a message", line);
+            }
+            break;
+        case quillfen::LineKind::kSample:
+            checkRoundTrip(parsed.x, parsed.y, line);
+            break;
+        case quillfen::LineKind::kSkip:
+        case quillfen::LineKind::kClear:
+            break;
+    }
+    if (size >= sizeof(double)) {
+        double any;
+        std::memcpy(&any, data, sizeof any);
+        checkRoundTrip(any, -any, line);
+    }
+    return 0;
+}
