@@ -6,6 +6,8 @@ namespace quillfen::bench {
 
 namespace {
 
+// The bands written out as a C programmer would, beside the GSL fit: the
+// whole job, not the library's own pieces.
 double ceilingOf(double y) {
     if (!(y >= 0.15)) {
         return 300.0;
