@@ -8,8 +8,13 @@
 #  - fast-math and friends, which reorder sums: refused outright.
 # Everything that computes or checks results links quillfen_exact_fp.
 
-foreach(flags IN ITEMS "${CMAKE_C_FLAGS}" "${CMAKE_CXX_FLAGS}" "${CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE}}")
-  if(flags MATCHES "(-ffast-math|-Ofast|-march=native|-funsafe-math-optimizations|/fp:fast)")
+set(quillfen_checked_flags "${CMAKE_C_FLAGS}" "${CMAKE_CXX_FLAGS}")
+foreach(config IN ITEMS ${CMAKE_BUILD_TYPE} ${CMAKE_CONFIGURATION_TYPES})
+  string(TOUPPER "${config}" config)
+  list(APPEND quillfen_checked_flags "${CMAKE_C_FLAGS_${config}}" "${CMAKE_CXX_FLAGS_${config}}")
+endforeach()
+foreach(flags IN LISTS quillfen_checked_flags)
+  if(flags MATCHES "(-ffast-math|-Ofast|-march=native|-funsafe-math-optimizations|-fassociative-math|-freciprocal-math|-ffp-model=fast|/fp:fast)")
     message(FATAL_ERROR "Compiler flags '${flags}' would change the library's results; "
                         "remove ${CMAKE_MATCH_1}.")
   endif()

@@ -35,7 +35,7 @@ def disassembly():
             function = header.group(1)
             continue
         fields = line.split("\t")
-        if len(fields) >= 2 and re.match(r"^\s*[0-9a-f]+:$", fields[0]):
+        if len(fields) >= 2 and re.match(r"^\s*[0-9a-f]+:\s*$", fields[0]):
             mnemonic = fields[1].split()[0] if fields[1].split() else ""
             instructions.append((function, mnemonic, line.strip()))
     return fmt, instructions

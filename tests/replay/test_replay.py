@@ -12,8 +12,21 @@ REPLAY = sys.argv.pop(1)
 EXAMPLES = sys.argv.pop(1)
 
 
+# A shared library that is surely there, of this machine's kind, and has no
+# add: the C library this very process runs on.
+with open("/proc/self/maps") as maps:
+    C_LIBRARY = next(line.split()[-1] for line in maps if "/libc.so" in line or "/libc-" in line)
+
+
 def run(*args, stdin=""):
     return subprocess.run([REPLAY, *args], input=stdin, capture_output=True, text=True)
+
+
+def significant_digits(text):
+    """The digits of a decimal without sign, exponent, point and the zeros
+    that carry no information."""
+    mantissa = text.lstrip("+-").lower().split("e")[0].replace(".", "")
+    return mantissa.strip("0")
 
 
 def bits(text):
@@ -70,6 +83,16 @@ class GoodInput(unittest.TestCase):
         self.assertEqual(len(plain.stdout.splitlines()), 20001)
         self.assertEqual(long.stdout, plain.stdout)
 
+    def test_headers_that_are_titles(self):
+        for header in ["time,level", "nanoseconds,information", "infusion,nan_count", '"time","level"',
+                       "\ufefftime,level"]:
+            with self.subTest(header=header):
+                result = run(stdin=header + "\n0,0.5\n")
+                self.assertEqual((result.returncode, result.stdout), (0, "x,y,interval\n0,0.5,7200\n"), result.stderr)
+
+    def test_carriage_return_and_blanks_only_is_an_empty_line(self):
+        self.assertEqual(run(stdin="0,0.5\r  \n\r\n").stdout, "x,y,interval\n0,0.5,7200\n")
+
     def test_last_line_without_line_break_counts(self):
         self.assertEqual(run(stdin="0,0.9").stdout, "x,y,interval\n0,0.9,7200\n")
 
@@ -85,7 +108,8 @@ class GoodInput(unittest.TestCase):
                 self.assertGreater(len(rows), 5)
                 for row in rows[1:]:
                     for field in row.split(","):
-                        self.assertEqual(bits(repr(float(field))), bits(field), row)
+                        # Python's repr is also the shortest round trip, in its own layout.
+                        self.assertEqual(significant_digits(field), significant_digits(repr(float(field))), row)
                     self.assertTrue(60 <= float(row.split(",")[2]) <= 7200, row)
 
 
@@ -97,6 +121,10 @@ class BadInput(unittest.TestCase):
         ("empty y", "1,  ", "y is empty"),
         ("not a number", "1,abc", "y 'abc' is not a number"),
         ("header after the first line", "time,level", "x 'time' is not a number"),
+        ("title starting like nan, after the first line", "nanoseconds,1", "x 'nanoseconds' is not a number"),
+        ("punctuation is no title", "-,-", "x '-' is not a number"),
+        ("control bytes are shown", "1,2\x00junk", "y '2\\x00junk' has characters after the number"),
+        ("underflow", "1e-400,0.5", "x '1e-400' is out of the double range"),
         ("trailing junk", "1.5x,0.2", "x '1.5x' has characters after the number"),
         ("space inside a number", "1 5,0.2", "x '1 5' has characters after the number"),
         ("two signs", "+-1,0.2", "x '+-1' has characters after the number"),
@@ -137,7 +165,8 @@ class Usage(unittest.TestCase):
             ("unknown option", ["--frobnicate"], "unknown option --frobnicate"),
             ("unreadable file", ["/nonexistent/series.csv"], "cannot read /nonexistent/series.csv"),
             ("library that is not there", ["--library", "/nonexistent/libx.so"], "cannot load the library /nonexistent/libx.so: "),
-            ("library that is not a library", ["--library", REPLAY + "-not-here"], "cannot load the library " + REPLAY + "-not-here"),
+            ("a file that is not a library", ["--library", REPLAY], "cannot load the library " + REPLAY + ": "),
+            ("a library without the entries", ["--library", C_LIBRARY], "no export named add"),
             ("missing PATH", ["--library"], "--library needs a PATH"),
         ]
         for what, args, message in cases:

@@ -45,6 +45,7 @@ TEST(LineFit, ExactSlopeAndIntercept) {
          -0.001000000000000002,
          0.9000000000000002},
         {"3e-8 apart: D under the singular limit", {{0.0, 0.5}, {3e-8, 0.4}}, 0.0, 0.0},
+        {"4e-8 apart: D just above it", {{0.0, 0.5}, {4e-8, 0.4}}, -2500000.0000000014, 0.49999999999999994},
         {"NaN time coordinate: D is NaN", {{0.0, 0.5}, {kNaN, 0.4}}, 0.0, 0.0},
         {"infinite time coordinate: D is NaN", {{0.0, 0.5}, {10.0, 0.4}, {kInf, 0.3}}, 0.0, 0.0},
         {"+inf level after an earlier time coordinate", {{0.0, 0.5}, {-10.0, 0.4}, {5.0, kInf}}, kInf, kInf},
@@ -54,12 +55,6 @@ TEST(LineFit, ExactSlopeAndIntercept) {
         EXPECT_EQ(bitsOf(line.slope), bitsOf(c.slope)) << c.path;
         EXPECT_EQ(bitsOf(line.intercept), bitsOf(c.intercept)) << c.path;
     }
-}
-
-TEST(LineFit, FourHundredthsOfAMicroUnitApartStillGiveALine) {
-    const Line line = fit({{0.0, 0.5}, {4e-8, 0.4}});
-    EXPECT_LT(line.slope, -2.4e6);
-    EXPECT_GT(line.slope, -2.6e6);
 }
 
 TEST(LineFit, LevelsThatAreNotNumbersPropagate) {

@@ -180,6 +180,10 @@ int main(int argc, char** argv) {
     bool seenContent = false;
     while (reader.next(line)) {
         ++lineNumber;
+        // Files saved by spreadsheet programs often begin with a UTF-8 byte order mark.
+        if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+            line.remove_prefix(3);
+        }
         const quillfen::ReplayLine parsed = quillfen::parseReplayLine(line);
         if (parsed.kind == quillfen::LineKind::kSkip) {
             continue;

@@ -9,7 +9,15 @@ namespace quillfen {
 namespace {
 
 bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+bool startsLikeAName(std::string_view text) {
+    if (text.size() > 1 && text.front() == '"') {
+        text.remove_prefix(1);  // a quoted CSV title
+    }
+    const char c = text.front();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 std::string_view trim(std::string_view s) {
@@ -22,7 +30,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-enum class FieldStatus { kNumber, kName, kEmpty, kJunk, kRange };
+// kName: not a number and starting with a letter, such as a column title;
+// kNotNumber: not a number at all.
+enum class FieldStatus { kNumber, kName, kNotNumber, kEmpty, kJunk, kRange };
 
 FieldStatus parseNumber(std::string_view text, double& value) {
     if (text.empty()) {
@@ -38,13 +48,36 @@ FieldStatus parseNumber(std::string_view text, double& value) {
     }
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
-    if (ec == std::errc::invalid_argument) {
-        return text.size() == digits.size() ? FieldStatus::kName : FieldStatus::kJunk;
+    if (ec == std::errc() && ptr == end) {
+        return FieldStatus::kNumber;
     }
     if (ec == std::errc::result_out_of_range) {
         return FieldStatus::kRange;
     }
-    return ptr == end ? FieldStatus::kNumber : FieldStatus::kJunk;
+    // A title such as nanoseconds or information starts like nan or inf.
+    if (startsLikeAName(text)) {
+        return FieldStatus::kName;
+    }
+    if (ec == std::errc::invalid_argument) {
+        return text.size() == digits.size() ? FieldStatus::kNotNumber : FieldStatus::kJunk;
+    }
+    return FieldStatus::kJunk;
+}
+
+// The field as it stands, with bytes that would not show (or would cut the
+// message short, like NUL) written as \xNN.
+void appendVisible(std::string& out, std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
 }
 
 std::string describe(FieldStatus status, int index, std::string_view text) {
@@ -53,6 +86,7 @@ std::string describe(FieldStatus status, int index, std::string_view text) {
         case FieldStatus::kEmpty:
             return index == 0 ? "x is empty" : "y is empty";
         case FieldStatus::kName:
+        case FieldStatus::kNotNumber:
             problem = "' is not a number";
             break;
         case FieldStatus::kJunk:
@@ -65,7 +99,7 @@ std::string describe(FieldStatus status, int index, std::string_view text) {
             break;
     }
     std::string message(index == 0 ? "x '" : "y '");
-    message.append(text);
+    appendVisible(message, text);
     message.append(problem);
     return message;
 }
