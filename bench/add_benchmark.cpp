@@ -27,20 +27,22 @@ const std::vector<SeriesPoint>& series() {
     return points;
 }
 
-// Loaded from its file as a host loads it; the error stays for the report.
-LoadedLibrary* library(std::string& error) {
+// Loaded once from its file, as a host loads it. When that fails the
+// benchmark is skipped with the loader's reason, and null is returned.
+LoadedLibrary* library(benchmark::State& state) {
     static LoadedLibrary loaded;
-    static std::string loadError;
-    static const bool ok = loaded.open(QUILLFEN_BENCH_LIBRARY, loadError);
-    error = loadError;
-    return ok ? &loaded : nullptr;
+    static std::string error;
+    static const bool ok = loaded.open(QUILLFEN_BENCH_LIBRARY, error);
+    if (!ok) {
+        state.SkipWithError((std::string(QUILLFEN_BENCH_LIBRARY) + ": " + error).c_str());
+        return nullptr;
+    }
+    return &loaded;
 }
 
 void BM_Add(benchmark::State& state) {
-    std::string error;
-    LoadedLibrary* lib = library(error);
+    LoadedLibrary* lib = library(state);
     if (lib == nullptr) {
-        state.SkipWithError((std::string(QUILLFEN_BENCH_LIBRARY) + ": " + error).c_str());
         return;
     }
     const std::vector<SeriesPoint>& points = series();
@@ -111,10 +113,8 @@ std::string checkAgainstAdd(LoadedLibrary& lib, benchmark::State& state) {
 }
 
 void BM_GslEquivalent(benchmark::State& state) {
-    std::string error;
-    LoadedLibrary* lib = library(error);
+    LoadedLibrary* lib = library(state);
     if (lib == nullptr) {
-        state.SkipWithError((std::string(QUILLFEN_BENCH_LIBRARY) + ": " + error).c_str());
         return;
     }
     const std::string mismatch = checkAgainstAdd(*lib, state);
