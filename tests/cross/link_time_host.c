@@ -5,13 +5,12 @@
  * It also resolves them at run time by name and, on 32-bit Windows, by the
  * ordinals 1 and 2, and checks that every way ends at the same function.
  */
-#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
 
-#include "add_vectors.h"
 #include "quillfen.h"
+#include "replay_vectors.h"
 
 static int failures = 0;
 
@@ -24,41 +23,6 @@ static int failures = 0;
             ++failures;                                     \
         }                                                   \
     } while (0)
-
-static uint64_t bits_of(double d) {
-    uint64_t b;
-    memcpy(&b, &d, sizeof b);
-    return b;
-}
-
-/* Every series of the shared table through the link-time entries. */
-static void replay_table(quillfen_add_fn add_entry, quillfen_clear_fn clear_entry, const char *how) {
-    size_t s;
-    for (s = 0; s < sizeof kQuillfenSeries / sizeof kQuillfenSeries[0]; ++s) {
-        const QuillfenSeries *series = &kQuillfenSeries[s];
-        const QuillfenStep *step;
-        int call = 0;
-        clear_entry();
-        for (step = series->steps; step->op != QV_END; ++step, ++call) {
-            double result = -1.0;
-            switch (step->op) {
-                case QV_ADD:
-                    add_entry(step->x, step->y, &result);
-                    CHECK(bits_of(result) == bits_of(step->expected),
-                          "%s, %s, call %d: add(%.17g, %.17g) gave %.17g (0x%016llx), expected %.17g", how,
-                          series->path, call, step->x, step->y, result, (unsigned long long)bits_of(result),
-                          step->expected);
-                    break;
-                case QV_ADD_NULL:
-                    add_entry(step->x, step->y, NULL);
-                    break;
-                case QV_CLEAR:
-                    clear_entry();
-                    break;
-            }
-        }
-    }
-}
 
 /* GetProcAddress returns FARPROC; the detour through void* keeps -Wpedantic
  * quiet about converting between unrelated function pointer types. */
@@ -87,13 +51,13 @@ int main(void) {
     HMODULE module = GetModuleHandleA("Quillfen.dll");
     double result = 0.0;
 
-    replay_table(add, clear, "link time");
+    failures += quillfen_replay_vectors(add, clear, "link time");
 
     /* A null result pointer is allowed and the sample still counts. */
     clear();
     add(0.0, 0.9, NULL);
     add(100.0, 0.8, &result);
-    CHECK(bits_of(result) == bits_of(699.9999999999977), "null out: got %.17g", result);
+    CHECK(quillfen_bits_of(result) == quillfen_bits_of(699.9999999999977), "null out: got %.17g", result);
 
     CHECK(module != NULL, "the program is linked to Quillfen.dll but it is not loaded under that name");
     if (module != NULL) {
@@ -121,7 +85,7 @@ int main(void) {
             quillfen_clear_fn clear_entry;
             memcpy(&add_entry, &add_by_name, sizeof add_entry);
             memcpy(&clear_entry, &clear_by_name, sizeof clear_entry);
-            replay_table(add_entry, clear_entry, "by name");
+            failures += quillfen_replay_vectors(add_entry, clear_entry, "by name");
         }
     }
 
