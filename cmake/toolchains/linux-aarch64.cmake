@@ -1,15 +1,7 @@
-# ARM64 Linux with Debian's cross compiler (g++-aarch64-linux-gnu); the test
-# programs run under qemu-aarch64 with the cross libraries as their root.
-set(CMAKE_SYSTEM_NAME Linux)
+# ARM64 Linux (Debian g++-aarch64-linux-gnu), tests under qemu-aarch64.
+# GCC contracts a*b+c into fmadd here by default; cmake/exactness.cmake
+# turns that off, as on every target.
+set(QUILLFEN_LINUX_TRIPLET aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+set(QUILLFEN_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

@@ -1,7 +1,9 @@
 """The library's machine code computes doubles the same way on every target:
-in SSE2 registers on x86 (never x87, which rounds to 80 bits) and in scalar
-registers on ARM64, with no fused multiply-add anywhere (one rounding instead
-of two). Disassembles the built library with the target's objdump.
+each operation rounded on its own to a double, with no fused multiply-add
+(one rounding instead of two) and, on x86, in SSE2 registers rather than x87
+ones (which round to 80 bits). Disassembles the built library with the
+target's objdump and holds it to the rules of the architecture that objdump
+reports.
 
 check_instructions.py OBJDUMP LIBRARY"""
 
@@ -13,14 +15,60 @@ import unittest
 OBJDUMP, LIBRARY = sys.argv[1:3]
 del sys.argv[1:3]
 
-FUSED = re.compile(r"^(v?fn?m(add|sub)\w*|fml[as]\w*)$")
-# x87 instructions that round: arithmetic, conversions from integers and
-# transcendentals. Loads, stores and sign changes (fld, fstp, fabs, fchs) are
-# exact; 32-bit code passes every returned double through st(0) that way.
-X87_ROUNDING = re.compile(r"^(fi?(add|sub|subr|mul|div|divr)p?|fsqrt|fprem1?|frndint|fscale|f2xm1|fyl2xp?1?"
-                          r"|fsin|fcos|fsincos|fptan|fpatan|fild[lsq]?)$")
-SSE2 = re.compile(r"^v?(add|sub|mul|div)sd$")
-ARM64_SCALAR = re.compile(r"^f(add|sub|mul|div)$")
+# x87 instructions that round: arithmetic (with the AT&T size suffixes of
+# their memory forms), conversions from and to integers, stores to single
+# precision and transcendentals. Loads, double stores and sign changes (fldl,
+# fstpl, fabs, fchs) are exact; 32-bit x86 code passes every returned double
+# through st(0) that way.
+X87_ROUNDING = (r"f(add|sub|subr|mul|div|divr)(p|s|l|t)?|fi(add|sub|subr|mul|div|divr)[sl]?"
+                r"|fild(s|l|ll|q)?|fistt?p?(s|l|ll|q)?|fstp?s|fsqrt|fprem1?|frndint|fscale|f2xm1"
+                r"|fyl2x(p1)?|fsin|fcos|fsincos|fptan|fpatan")
+
+
+class Rule:
+    """What one architecture's disassembly may and must hold. fused: the
+    fused multiply-add family; forbidden: other instructions that round
+    differently; arithmetic: the plain double operations that must appear,
+    proof that the rule reads this architecture's mnemonics at all."""
+
+    def __init__(self, name, fused, arithmetic, forbidden=None, hint=""):
+        self.name = name
+        self.fused = re.compile(f"^({fused})$")
+        self.arithmetic = re.compile(f"^({arithmetic})$")
+        self.forbidden = re.compile(f"^({forbidden})$") if forbidden else None
+        self.hint = hint
+
+
+# Thumb-2 code inside an IT block carries the condition in the mnemonic
+# (vaddeq.f64).
+ARM_CONDITION = "(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?"
+
+# Keyed by objdump's file format. Plain multiply-accumulate instructions that
+# round the product first (32-bit ARM's vmla, vmls, vnmla, vnmls, which GCC
+# emits with contraction off) give the bits of a multiply and an add and are
+# allowed.
+RULES = [
+    (r"^(elf32-i386|pei-i386)$",
+     Rule("32-bit x86", r"v?fn?m(add|sub)\w*", r"v?(add|sub|mul|div)sd", X87_ROUNDING, "-msse2 -mfpmath=sse")),
+    (r"^(elf64-x86-64|pei-x86-64)$",
+     Rule("x86-64", r"v?fn?m(add|sub)\w*", r"v?(add|sub|mul|div)sd", X87_ROUNDING)),
+    (r"^elf64-littleaarch64$",
+     Rule("ARM64", r"fn?m(add|sub)|fml[as]\S*", r"f(add|sub|mul|div)")),
+    (r"^elf32-littlearm$",
+     Rule("32-bit ARM", rf"vfn?m[as]{ARM_CONDITION}(\.f(16|32|64))?", rf"v(add|sub|mul|div){ARM_CONDITION}\.f64")),
+    (r"^elf64-powerpcle$",
+     Rule("POWER", r"fn?m(add|sub)s?\.?|x[sv]n?m(add|sub)[am]?(dp|sp|qp)o?",
+          r"f(add|sub|mul|div)\.?|x[sv](add|sub|mul|div)dp")),
+    (r"^elf64-s390$",
+     Rule("IBM Z", r"m[as](d|e|db|eb|dr|er|dbr|ebr)|[vw]fn?m[as]([sdx]b)?",
+          r"[asmd]dbr?|wf[asmd]db")),
+    (r"^elf64-littleriscv$",
+     Rule("RISC-V", r"fn?m(add|sub)\.[hsdq]", r"f(add|sub|mul|div)\.d")),
+]
+
+
+def rule_for(fmt):
+    return next((rule for pattern, rule in RULES if re.match(pattern, fmt)), None)
 
 
 def disassembly():
@@ -45,8 +93,14 @@ class Instructions(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.format, cls.instructions = disassembly()
+        cls.rule = rule_for(cls.format)
         # Only the library's own code: the C runtime's start-up is not ours.
         cls.ours = [i for i in cls.instructions if "quillfen" in i[0] or i[0].lstrip("_").startswith(("add", "clear"))]
+
+    def setUp(self):
+        # A target without a rule would pass every check unread.
+        self.assertIsNotNone(self.rule, f"{LIBRARY}: no rule for the file format {self.format}; "
+                             "add one to RULES in check_instructions.py")
 
     def offending(self, pattern):
         return [f"{function}: {line}" for function, mnemonic, line in self.ours if pattern.match(mnemonic)]
@@ -55,16 +109,18 @@ class Instructions(unittest.TestCase):
         self.assertTrue(self.ours, f"{LIBRARY}: no function of the library in the disassembly")
 
     def test_no_fused_multiply_add(self):
-        self.assertEqual(self.offending(FUSED), [], f"{LIBRARY}: build with -ffp-contract=off")
+        self.assertEqual(self.offending(self.rule.fused), [],
+                         f"{LIBRARY}: fused multiply-add on {self.rule.name}; build with -ffp-contract=off")
+
+    def test_no_other_rounding(self):
+        if self.rule.forbidden is None:
+            self.skipTest(f"{self.rule.name} has no other rounding instructions to rule out")
+        hint = f"; build with {self.rule.hint}" if self.rule.hint else ""
+        self.assertEqual(self.offending(self.rule.forbidden), [], f"{LIBRARY}: x87 arithmetic{hint}")
 
     def test_doubles_in_the_expected_registers(self):
-        if "aarch64" in self.format:
-            self.assertTrue(self.offending(ARM64_SCALAR), f"{LIBRARY}: no scalar double arithmetic found")
-        elif "i386" in self.format or "x86-64" in self.format:
-            self.assertEqual(self.offending(X87_ROUNDING), [], f"{LIBRARY}: build with -msse2 -mfpmath=sse")
-            self.assertTrue(self.offending(SSE2), f"{LIBRARY}: no SSE2 double arithmetic found")
-        else:
-            self.skipTest(f"no rule for {self.format}")
+        self.assertTrue(self.offending(self.rule.arithmetic),
+                        f"{LIBRARY}: no {self.rule.name} double arithmetic found")
 
 
 if __name__ == "__main__":
