@@ -61,6 +61,11 @@ inline constexpr std::uint32_t kMxcsrFlags = 0x3F;
 // host unmasked either. So the x87 exceptions are masked for the call, and
 // the x87 flags the call raised are taken back.
 inline constexpr std::uint16_t kX87ExceptionBits = 0x3F;
+// The precision control does not touch loads and stores on the processor,
+// but qemu-i386 rounds fld m64 to it: under a host's 24-bit precision every
+// returned double would lose its low bits there. 64-bit precision for the
+// call, as after finit, costs nothing where the host already has it.
+inline constexpr std::uint16_t kX87CallControl = kX87ExceptionBits | 0x300;
 
 struct X87Environment {  // the layout fnstenv writes in 32-bit protected mode
     std::uint32_t control;
@@ -90,8 +95,8 @@ class DefaultFloatEnvironment {
 #if defined(__i386__)
         asm volatile("fnstcw %0" : "=m"(hostX87Control)::"memory");
         asm volatile("fnstsw %0" : "=m"(hostX87Status)::"memory");
-        if ((hostX87Control & kX87ExceptionBits) != kX87ExceptionBits) {
-            const std::uint16_t masked = hostX87Control | kX87ExceptionBits;
+        if ((hostX87Control & kX87CallControl) != kX87CallControl) {
+            const std::uint16_t masked = hostX87Control | kX87CallControl;
             asm volatile("fldcw %0" ::"m"(masked) : "memory");
         }
 #endif
@@ -108,7 +113,7 @@ class DefaultFloatEnvironment {
                 restoreX87Flags(hostX87Status);
             }
         }
-        if ((hostX87Control & kX87ExceptionBits) != kX87ExceptionBits) {
+        if ((hostX87Control & kX87CallControl) != kX87CallControl) {
             asm volatile("fldcw %0" ::"m"(hostX87Control) : "memory");
         }
 #endif
