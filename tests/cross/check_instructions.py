@@ -95,7 +95,10 @@ class Instructions(unittest.TestCase):
         cls.format, cls.instructions = disassembly()
         cls.rule = rule_for(cls.format)
         # Only the library's own code: the C runtime's start-up is not ours.
-        cls.ours = [i for i in cls.instructions if "quillfen" in i[0] or i[0].lstrip("_").startswith(("add", "clear"))]
+        # _GLOBAL__N_ is how GCC and clang mangle the anonymous namespace,
+        # where the entry points keep the work they guard.
+        cls.ours = [i for i in cls.instructions
+                    if "quillfen" in i[0] or "_GLOBAL__N_" in i[0] or i[0].lstrip("_").startswith(("add", "clear"))]
 
     def setUp(self):
         # A target without a rule would pass every check unread.
