@@ -39,6 +39,8 @@
 #define QUILLFEN_FP_X86 1
 #elif defined(__GNUC__) && defined(__aarch64__)
 #define QUILLFEN_FP_ARM64 1
+#elif defined(__GNUC__) && defined(__arm__) && defined(__ARM_FP) && !defined(__SOFTFP__)
+#define QUILLFEN_FP_ARM32 1
 #else
 #include <cfenv>
 #endif
@@ -166,6 +168,43 @@ class DefaultFloatEnvironment {
   private:
     std::uint64_t hostFpcr;
     std::uint64_t hostFpsr;
+};
+
+#elif defined(QUILLFEN_FP_ARM32)
+
+// FPSCR, one register for modes and flags. Its mode bits all zero are the
+// default: round to nearest, no flush-to-zero, no default-NaN mode, no trap
+// enabled, scalar operations (Len and Stride, of the old short vectors).
+// feholdexcept would leave flush-to-zero and default-NaN mode as the host
+// set them, and fesetenv does not take back the input-denormal flag.
+inline constexpr std::uint32_t kFpscrModes = 0x07F79F00;
+inline constexpr std::uint32_t kFpscrConditionFlags = 0xF0000000;
+
+class DefaultFloatEnvironment {
+  public:
+    DefaultFloatEnvironment() {
+        asm volatile("vmrs %0, fpscr" : "=r"(hostFpscr)::"memory");
+        if ((hostFpscr & kFpscrModes) != 0) {
+            const std::uint32_t standard = hostFpscr & ~kFpscrModes;
+            asm volatile("vmsr fpscr, %0" ::"r"(standard) : "memory");
+        }
+    }
+
+    // Every comparison sets FPSCR's condition flags, which are no caller's
+    // to keep: only a change in the rest calls for a write.
+    ~DefaultFloatEnvironment() {
+        std::uint32_t now;
+        asm volatile("vmrs %0, fpscr" : "=r"(now)::"memory");
+        if ((now ^ hostFpscr) & ~kFpscrConditionFlags) {
+            asm volatile("vmsr fpscr, %0" ::"r"(hostFpscr) : "memory");
+        }
+    }
+
+    DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
+    DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
+
+  private:
+    std::uint32_t hostFpscr;
 };
 
 #else

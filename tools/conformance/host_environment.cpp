@@ -6,6 +6,8 @@
 #define QUILLFEN_HOST_X86 1
 #elif defined(__GNUC__) && defined(__aarch64__)
 #define QUILLFEN_HOST_ARM64 1
+#elif defined(__GNUC__) && defined(__arm__) && defined(__ARM_FP) && !defined(__SOFTFP__)
+#define QUILLFEN_HOST_ARM32 1
 #else
 #include <cfenv>
 #endif
@@ -149,6 +151,65 @@ std::string describeRegisters(const FloatRegisters& r) {
     return text;
 }
 
+#elif defined(QUILLFEN_HOST_ARM32)
+
+// One register, FPSCR. control: its mode bits (AHP, DN, FZ, RMode, Stride,
+// Len, the trap enables). status: the sticky flags. The condition flags and
+// QC are left out: every floating-point comparison sets the former.
+constexpr std::uint32_t kFpscrControl = 0x07F79F00;
+constexpr std::uint32_t kFpscrFlags = 0x9F;  // IOC DZC OFC UFC IXC, and IDC
+constexpr std::uint32_t kRoundUp = 1u << 22;
+constexpr std::uint32_t kRoundDown = 2u << 22;
+constexpr std::uint32_t kFlushToZero = 1u << 24;
+constexpr std::uint32_t kInvalidDivideOverflowTraps = 0x7u << 8;
+
+std::uint32_t readFpscr() {
+    std::uint32_t fpscr;
+    asm volatile("vmrs %0, fpscr" : "=r"(fpscr)::"memory");
+    return fpscr;
+}
+
+FloatRegisters readRegisters() {
+    const std::uint32_t fpscr = readFpscr();
+    return {fpscr & kFpscrControl, fpscr & kFpscrFlags};
+}
+
+void writeRegisters(const FloatRegisters& r) {
+    const std::uint32_t fpscr = (readFpscr() & ~(kFpscrControl | kFpscrFlags)) |
+                                static_cast<std::uint32_t>(r.control & kFpscrControl) |
+                                static_cast<std::uint32_t>(r.status & kFpscrFlags);
+    asm volatile("vmsr fpscr, %0" ::"r"(fpscr) : "memory");
+}
+
+bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string& reason) {
+    if (name == "default")
+        wanted = {0, 0};
+    else if (name == "upward")
+        wanted = {kRoundUp, 0};
+    else if (name == "downward")
+        wanted = {kRoundDown, 0};
+    else if (name == "toward-zero")
+        wanted = {kRoundUp | kRoundDown, 0};
+    else if (name == "flush-to-zero")
+        wanted = {kFlushToZero, 0};
+    else if (name == "traps")
+        wanted = {kInvalidDivideOverflowTraps, 0};
+    else if (name == "flags-raised")
+        wanted = {0, kFpscrFlags};
+    else if (name == "delphi" || name == "x87-single")
+        reason = "x86 control words; this is 32-bit ARM";
+    else
+        return false;
+    return true;
+}
+
+std::string describeRegisters(const FloatRegisters& r) {
+    char text[64];
+    std::snprintf(text, sizeof text, "FPSCR 0x%08x",
+                  static_cast<unsigned>((r.control & kFpscrControl) | (r.status & kFpscrFlags)));
+    return text;
+}
+
 #else
 
 // control: the rounding mode, and the enabled traps << 32 where the C library
@@ -240,7 +301,7 @@ ScopedEnvironment::ScopedEnvironment(std::string_view name) : saved(readRegister
     writeRegisters(wanted);
     const FloatRegisters actual = readRegisters();
     if (!(actual == wanted)) {
-        // Trap enables are optional on ARM64 and ignored under qemu.
+        // Trap enables are optional on ARM and ignored under qemu.
         writeRegisters(saved);
         reason = "this processor does not keep it (asked for " + describeRegisters(wanted) + ", reads back " +
                  describeRegisters(actual) + ")";

@@ -14,8 +14,9 @@ namespace quillfen::host {
 
 // What a host can observe of its floating-point environment. x86: MXCSR and
 // the x87 control word (control), their sticky flags (status). ARM64: FPCR
-// and FPSR. Elsewhere: the rounding mode and enabled traps, and the raised
-// flags, as <cfenv> reports them.
+// and FPSR. 32-bit ARM: FPSCR's mode bits and its sticky flags. Elsewhere:
+// the rounding mode and enabled traps, and the raised flags, as <cfenv>
+// reports them.
 struct FloatRegisters {
     std::uint64_t control = 0;
     std::uint64_t status = 0;
