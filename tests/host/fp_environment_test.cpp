@@ -15,6 +15,13 @@
 #include "host_environment.h"
 #include "library_loader.h"
 
+// Test names carry the environment; this keeps its description in the log.
+namespace quillfen::host {
+inline void PrintTo(const EnvironmentInfo& info, std::ostream* os) {
+    *os << info.name << " (" << info.description << ")";
+}
+}  // namespace quillfen::host
+
 namespace {
 
 using quillfen::host::FloatRegisters;

@@ -303,8 +303,8 @@ ScopedEnvironment::ScopedEnvironment(std::string_view name) : saved(readRegister
     if (!(actual == wanted)) {
         // Trap enables are optional on ARM and ignored under qemu.
         writeRegisters(saved);
-        reason = "this processor does not keep it (asked for " + describeRegisters(wanted) + ", reads back " +
-                 describeRegisters(actual) + ")";
+        reason = "the processor, or the emulator it runs under, does not keep it (asked for " +
+                 describeRegisters(wanted) + ", reads back " + describeRegisters(actual) + ")";
     }
 }
 
