@@ -41,6 +41,10 @@
 #define QUILLFEN_FP_ARM64 1
 #elif defined(__GNUC__) && defined(__arm__) && defined(__ARM_FP) && !defined(__SOFTFP__)
 #define QUILLFEN_FP_ARM32 1
+#elif defined(__GNUC__) && defined(__riscv) && defined(__riscv_flen) && __riscv_flen >= 64
+#define QUILLFEN_FP_RISCV 1
+#elif defined(__GNUC__) && defined(__s390x__)
+#define QUILLFEN_FP_IBMZ 1
 #else
 #include <cfenv>
 #endif
@@ -175,8 +179,6 @@ class DefaultFloatEnvironment {
 // FPSCR, one register for modes and flags. Its mode bits all zero are the
 // default: round to nearest, no flush-to-zero, no default-NaN mode, no trap
 // enabled, scalar operations (Len and Stride, of the old short vectors).
-// feholdexcept would leave flush-to-zero and default-NaN mode as the host
-// set them, and fesetenv does not take back the input-denormal flag.
 inline constexpr std::uint32_t kFpscrModes = 0x07F79F00;
 inline constexpr std::uint32_t kFpscrConditionFlags = 0xF0000000;
 
@@ -205,6 +207,70 @@ class DefaultFloatEnvironment {
 
   private:
     std::uint32_t hostFpscr;
+};
+
+#elif defined(QUILLFEN_FP_RISCV)
+
+// fcsr: the rounding mode in frm (bits 5-7, 0 is round to nearest) and the
+// sticky flags in fflags (bits 0-4). RISC-V has no trap enables and no
+// flush-to-zero: the rounding mode is all there is to set.
+inline constexpr unsigned long kFcsrRoundingMode = 0xE0;
+
+class DefaultFloatEnvironment {
+  public:
+    DefaultFloatEnvironment() {
+        asm volatile("frcsr %0" : "=r"(hostFcsr)::"memory");
+        if ((hostFcsr & kFcsrRoundingMode) != 0) {
+            asm volatile("fsrm zero" ::: "memory");
+        }
+    }
+
+    ~DefaultFloatEnvironment() {
+        unsigned long now;
+        asm volatile("frcsr %0" : "=r"(now)::"memory");
+        if (now != hostFcsr) {
+            asm volatile("fscsr %0" ::"r"(hostFcsr) : "memory");
+        }
+    }
+
+    DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
+    DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
+
+  private:
+    unsigned long hostFcsr;
+};
+
+#elif defined(QUILLFEN_FP_IBMZ)
+
+// FPC, one register: the exception masks in the high byte, then the flags
+// and the data-exception code, the binary rounding mode in the low three
+// bits (0 is round to nearest). IBM Z has no flush-to-zero. The decimal
+// rounding mode beside it does not touch doubles and is left alone.
+inline constexpr std::uint32_t kFpcMasksAndBinaryRounding = 0xFF000007;
+
+class DefaultFloatEnvironment {
+  public:
+    DefaultFloatEnvironment() {
+        asm volatile("efpc %0" : "=d"(hostFpc)::"memory");
+        if ((hostFpc & kFpcMasksAndBinaryRounding) != 0) {
+            const std::uint32_t standard = hostFpc & ~kFpcMasksAndBinaryRounding;
+            asm volatile("sfpc %0" ::"d"(standard) : "memory");
+        }
+    }
+
+    ~DefaultFloatEnvironment() {
+        std::uint32_t now;
+        asm volatile("efpc %0" : "=d"(now)::"memory");
+        if (now != hostFpc) {
+            asm volatile("sfpc %0" ::"d"(hostFpc) : "memory");
+        }
+    }
+
+    DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
+    DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
+
+  private:
+    std::uint32_t hostFpc;
 };
 
 #else

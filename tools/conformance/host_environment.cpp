@@ -212,12 +212,18 @@ std::string describeRegisters(const FloatRegisters& r) {
 
 #else
 
+// glibc enables traps where the processor has enables at all. RISC-V has
+// none; its feenableexcept only fails, and the linker warns of it.
+#if defined(__GLIBC__) && !defined(__riscv)
+#define QUILLFEN_HOST_TRAP_ENABLES 1
+#endif
+
 // control: the rounding mode, and the enabled traps << 32 where the C library
 // can enable them. status: the raised flags.
 FloatRegisters readRegisters() {
     FloatRegisters r;
     r.control = static_cast<std::uint32_t>(std::fegetround());
-#if defined(__GLIBC__)
+#if defined(QUILLFEN_HOST_TRAP_ENABLES)
     r.control |= std::uint64_t{static_cast<std::uint32_t>(fegetexcept())} << 32;
 #endif
     r.status = static_cast<std::uint32_t>(std::fetestexcept(FE_ALL_EXCEPT));
@@ -227,7 +233,7 @@ FloatRegisters readRegisters() {
 void writeRegisters(const FloatRegisters& r) {
     std::fesetround(static_cast<int>(r.control & 0xFFFFFFFFu));
     std::feclearexcept(FE_ALL_EXCEPT);
-#if defined(__GLIBC__)
+#if defined(QUILLFEN_HOST_TRAP_ENABLES)
     fedisableexcept(FE_ALL_EXCEPT);
     std::feraiseexcept(static_cast<int>(r.status));
     feenableexcept(static_cast<int>(r.control >> 32));
@@ -250,7 +256,8 @@ bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string&
     else if (name == "toward-zero")
         wanted = {FE_TOWARDZERO, 0};
 #endif
-#if defined(__GLIBC__) && defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW)
+#if defined(QUILLFEN_HOST_TRAP_ENABLES) && defined(FE_INVALID) && defined(FE_DIVBYZERO) && \
+    defined(FE_OVERFLOW)
     else if (name == "traps")
         wanted = {FE_TONEAREST | std::uint64_t{FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW} << 32, 0};
 #endif
@@ -260,6 +267,10 @@ bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string&
         reason = "no portable way to flush subnormals on this processor";
     else if (name == "delphi" || name == "x87-single")
         reason = "x86 control words; this is no x86";
+#if defined(__riscv)
+    else if (name == "traps")
+        reason = "RISC-V has no trap enables";
+#endif
     else if (name == "upward" || name == "downward" || name == "toward-zero" || name == "traps")
         reason = "this C library has no such mode";
     else
