@@ -25,8 +25,8 @@ __declspec(dllimport) __declspec(noreturn) void WINAPI ExitProcess(unsigned int 
 __declspec(dllimport) HANDLE WINAPI GetModuleHandleA(const char *name);
 __declspec(dllimport) void *WINAPI GetProcAddress(HANDLE module, const char *name);
 __declspec(dllimport) HANDLE WINAPI GetStdHandle(unsigned long which);
-__declspec(dllimport) int WINAPI WriteFile(HANDLE file, const void *data, unsigned long size,
-                                           unsigned long *written, void *overlapped);
+__declspec(dllimport) int WINAPI
+    WriteFile(HANDLE file, const void *data, unsigned long size, unsigned long *written, void *overlapped);
 #define STD_OUTPUT_HANDLE ((unsigned long)-11)
 #define STD_ERROR_HANDLE ((unsigned long)-12)
 
@@ -121,17 +121,21 @@ void mainCRTStartup(void) {
 
     failures += quillfen_replay_vectors(add, clear, "linked through Quillfen.lib");
 
-    check(module != NULL, __LINE__, "the program is linked to Quillfen.dll but it is not loaded under that name");
+    check(module != NULL, __LINE__,
+          "the program is linked to Quillfen.dll but it is not loaded under that name");
     if (module != NULL) {
 #if defined(_M_IX86)
-        check(GetProcAddress(module, "_add@20") == address_of_add(), __LINE__, "add is not the export _add@20");
+        check(GetProcAddress(module, "_add@20") == address_of_add(), __LINE__,
+              "add is not the export _add@20");
         check(GetProcAddress(module, "_clear@0") == address_of_clear(), __LINE__,
               "clear is not the export _clear@0");
         check(GetProcAddress(module, (const char *)1) == address_of_add(), __LINE__, "add is not ordinal 1");
-        check(GetProcAddress(module, (const char *)2) == address_of_clear(), __LINE__, "clear is not ordinal 2");
+        check(GetProcAddress(module, (const char *)2) == address_of_clear(), __LINE__,
+              "clear is not ordinal 2");
 #else
         check(GetProcAddress(module, "add") == address_of_add(), __LINE__, "add is not the export add");
-        check(GetProcAddress(module, "clear") == address_of_clear(), __LINE__, "clear is not the export clear");
+        check(GetProcAddress(module, "clear") == address_of_clear(), __LINE__,
+              "clear is not the export clear");
 #endif
     }
 
