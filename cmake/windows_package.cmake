@@ -45,7 +45,6 @@ set(CPACK_PACKAGE_NAME Quillfen)
 set(CPACK_PACKAGE_VENDOR "The Quillfen authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME Quillfen-${PROJECT_VERSION}-${quillfen_windows_suffix})
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR ZIP)
 # The files sit at the top of the zip: bin/Quillfen.dll, not
 # Quillfen-1.0.0-win32/bin/Quillfen.dll.
