@@ -72,9 +72,13 @@ inline constexpr std::uint32_t kMxcsrFlags = 0x3F;
 inline constexpr std::uint16_t kX87ExceptionBits = 0x3F;
 // The precision control does not touch loads and stores on the processor,
 // but qemu-i386 rounds fld m64 to it: under a host's 24-bit precision every
-// returned double would lose its low bits there. 64-bit precision for the
-// call, as after finit, costs nothing where the host already has it.
-inline constexpr std::uint16_t kX87CallControl = kX87ExceptionBits | 0x300;
+// returned double would lose its low bits there. 53 bits (Windows' default)
+// and 64 bits both hold a double; 24 bits is raised to 64 for the call.
+inline constexpr std::uint16_t kX87PrecisionBits = 0x300;
+
+inline constexpr bool x87NeedsSwitch(std::uint16_t control) {
+    return (control & kX87ExceptionBits) != kX87ExceptionBits || (control & kX87PrecisionBits) == 0;
+}
 
 struct X87Environment {  // the layout fnstenv writes in 32-bit protected mode
     std::uint32_t control;
@@ -104,8 +108,8 @@ class DefaultFloatEnvironment {
 #if defined(__i386__)
         asm volatile("fnstcw %0" : "=m"(hostX87Control)::"memory");
         asm volatile("fnstsw %0" : "=m"(hostX87Status)::"memory");
-        if ((hostX87Control & kX87CallControl) != kX87CallControl) {
-            const std::uint16_t masked = hostX87Control | kX87CallControl;
+        if (x87NeedsSwitch(hostX87Control)) {
+            const std::uint16_t masked = hostX87Control | kX87ExceptionBits | kX87PrecisionBits;
             asm volatile("fldcw %0" ::"m"(masked) : "memory");
         }
 #endif
@@ -122,7 +126,7 @@ class DefaultFloatEnvironment {
                 restoreX87Flags(hostX87Status);
             }
         }
-        if ((hostX87Control & kX87CallControl) != kX87CallControl) {
+        if (x87NeedsSwitch(hostX87Control)) {
             asm volatile("fldcw %0" ::"m"(hostX87Control) : "memory");
         }
 #endif
