@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 constexpr const char* kUsage =
-    "usage: quillfen-replay [--library PATH] [--] [FILE]\n"
+    "usage: quillfen-replay [--library PATH] [FILE]\n"
     "\n"
     "Replays a series of samples through the library and prints, for each\n"
     "sample, the interval until the next check as CSV: x,y,interval.\n"
