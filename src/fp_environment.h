@@ -1,0 +1,190 @@
+// The IEEE default floating-point environment for the length of one call.
+//
+// Every result is fixed to the bit in round-to-nearest with subnormals kept,
+// and no exception may leave the library. Hosts set their own environment:
+// Pascal runtimes unmask the invalid, divide-by-zero and overflow traps,
+// audio and game hosts flush subnormals to zero, any host may change the
+// rounding mode. Each entry point therefore switches to the default on entry
+// and, on the way out, puts back exactly what the host had, control and
+// sticky flags alike, so the host sees no flag the library raised.
+//
+// <cfenv> would do it everywhere, but fegetenv/fesetenv save and restore the
+// whole x87 state and cost more than add() itself on x86. Reading and writing
+// the control registers directly costs a few nanoseconds, and a register is
+// written only when it differs from what is needed. <cfenv> remains for
+// processors without a branch of their own here.
+//
+// Compilers assume the default environment and may move arithmetic across
+// these register accesses, whatever the asm says about memory. The entry
+// points therefore do no arithmetic themselves: the work runs in a function
+// that is never inlined (QUILLFEN_OUT_OF_LINE), between the switch and the
+// restore. The instruction check in the tests looks at the entry points'
+// machine code to prove it.
+#ifndef QUILLFEN_FP_ENVIRONMENT_H
+#define QUILLFEN_FP_ENVIRONMENT_H
+
+#include <cstdint>
+
+#if defined(__clang__)
+#define QUILLFEN_OUT_OF_LINE __attribute__((noinline))
+#elif defined(__GNUC__)
+// noipa as well: GCC's interprocedural passes could otherwise fold part of
+// the callee into its caller.
+#define QUILLFEN_OUT_OF_LINE __attribute__((noinline, noipa))
+#else
+#define QUILLFEN_OUT_OF_LINE
+#endif
+
+#if defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
+#define QUILLFEN_FP_X86 1
+#elif defined(__GNUC__) && defined(__aarch64__)
+#define QUILLFEN_FP_ARM64 1
+#else
+#include <cfenv>
+#endif
+
+namespace quillfen {
+
+#if defined(QUILLFEN_FP_X86)
+
+// MXCSR: every exception masked, round to nearest, no flush-to-zero, no
+// denormals-are-zero. The low six bits are the sticky flags, which do not
+// change how anything computes.
+inline constexpr std::uint32_t kDefaultMxcsr = 0x1F80;
+inline constexpr std::uint32_t kMxcsrFlags = 0x3F;
+
+#if defined(__i386__)
+// 32-bit code computes in SSE2 as well, but every double a function returns
+// passes through st(0) by the calling convention. Those loads and stores are
+// exact in any precision or rounding mode; what they can do is raise the
+// invalid flag (a signalling NaN) or the denormal flag, and trap when the
+// host unmasked either. So the x87 exceptions are masked for the call, and
+// the x87 flags the call raised are taken back.
+inline constexpr std::uint16_t kX87ExceptionBits = 0x3F;
+
+struct X87Environment {  // the layout fnstenv writes in 32-bit protected mode
+    std::uint32_t control;
+    std::uint32_t status;
+    std::uint32_t rest[5];
+};
+
+// Rare: only reached when the call raised an x87 flag and the host had some
+// of its own, which fnclex would lose too.
+[[gnu::noinline]] inline void restoreX87Flags(std::uint16_t hostStatus) {
+    X87Environment environment;
+    asm volatile("fnstenv %0" : "=m"(environment)::"memory");
+    environment.status =
+        (environment.status & ~std::uint32_t{kX87ExceptionBits}) | (hostStatus & kX87ExceptionBits);
+    asm volatile("fldenv %0" ::"m"(environment) : "memory");
+}
+#endif
+
+class DefaultFloatEnvironment {
+  public:
+    DefaultFloatEnvironment() {
+        asm volatile("stmxcsr %0" : "=m"(hostMxcsr)::"memory");
+        if ((hostMxcsr & ~kMxcsrFlags) != kDefaultMxcsr) {
+            const std::uint32_t standard = kDefaultMxcsr;
+            asm volatile("ldmxcsr %0" ::"m"(standard) : "memory");
+        }
+#if defined(__i386__)
+        asm volatile("fnstcw %0" : "=m"(hostX87Control)::"memory");
+        asm volatile("fnstsw %0" : "=m"(hostX87Status)::"memory");
+        if ((hostX87Control & kX87ExceptionBits) != kX87ExceptionBits) {
+            const std::uint16_t masked = hostX87Control | kX87ExceptionBits;
+            asm volatile("fldcw %0" ::"m"(masked) : "memory");
+        }
+#endif
+    }
+
+    ~DefaultFloatEnvironment() {
+#if defined(__i386__)
+        std::uint16_t status;
+        asm volatile("fnstsw %0" : "=m"(status)::"memory");
+        if ((status & kX87ExceptionBits) != (hostX87Status & kX87ExceptionBits)) {
+            if ((hostX87Status & kX87ExceptionBits) == 0) {
+                asm volatile("fnclex" ::: "memory");
+            } else {
+                restoreX87Flags(hostX87Status);
+            }
+        }
+        if ((hostX87Control & kX87ExceptionBits) != kX87ExceptionBits) {
+            asm volatile("fldcw %0" ::"m"(hostX87Control) : "memory");
+        }
+#endif
+        std::uint32_t now;
+        asm volatile("stmxcsr %0" : "=m"(now)::"memory");
+        if (now != hostMxcsr) {
+            asm volatile("ldmxcsr %0" ::"m"(hostMxcsr) : "memory");
+        }
+    }
+
+    DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
+    DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
+
+  private:
+    std::uint32_t hostMxcsr;
+#if defined(__i386__)
+    std::uint16_t hostX87Control;
+    std::uint16_t hostX87Status;
+#endif
+};
+
+#elif defined(QUILLFEN_FP_ARM64)
+
+// FPCR 0: round to nearest, no flush-to-zero, no default-NaN mode, no trap
+// enabled. FPSR holds only the sticky flags.
+class DefaultFloatEnvironment {
+  public:
+    DefaultFloatEnvironment() {
+        asm volatile("mrs %0, fpcr" : "=r"(hostFpcr)::"memory");
+        asm volatile("mrs %0, fpsr" : "=r"(hostFpsr)::"memory");
+        if (hostFpcr != 0) {
+            asm volatile("msr fpcr, %0" ::"r"(std::uint64_t{0}) : "memory");
+        }
+    }
+
+    ~DefaultFloatEnvironment() {
+        std::uint64_t now;
+        asm volatile("mrs %0, fpsr" : "=r"(now)::"memory");
+        if (now != hostFpsr) {
+            asm volatile("msr fpsr, %0" ::"r"(hostFpsr) : "memory");
+        }
+        if (hostFpcr != 0) {
+            asm volatile("msr fpcr, %0" ::"r"(hostFpcr) : "memory");
+        }
+    }
+
+    DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
+    DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
+
+  private:
+    std::uint64_t hostFpcr;
+    std::uint64_t hostFpsr;
+};
+
+#else
+
+// Anything else: the standard calls. feholdexcept saves the whole
+// environment, clears the flags and masks every trap; fesetenv puts the
+// host's environment, flags included, back.
+class DefaultFloatEnvironment {
+  public:
+    DefaultFloatEnvironment() {
+        std::feholdexcept(&host);
+        std::fesetround(FE_TONEAREST);
+    }
+    ~DefaultFloatEnvironment() { std::fesetenv(&host); }
+
+    DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
+    DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
+
+  private:
+    std::fenv_t host;
+};
+
+#endif
+
+}  // namespace quillfen
+
+#endif
