@@ -1,6 +1,7 @@
 """quillfen-replay on good and bad input: what it prints, where, and how it
 exits."""
 
+import itertools
 import os
 import pty
 import select
@@ -95,8 +96,21 @@ class GoodInput(unittest.TestCase):
     def test_prints_header_and_one_line_per_sample(self):
         result = run(stdin="time,level\n# comment\n\n  \n \t# indented comment\n0,0.5\n10 , 0.4\r\nclear\n20,\t0.3\n")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout, "x,y,interval\n0,0.5,7200\n10,0.4,60\n20,0.3,1800\n")
+        self.assertEqual(result.stdout, "x,y,interval\n0,0.5,7200\n10,0.4,60\n\n20,0.3,1800\n")
         self.assertEqual(result.stderr, "")
+
+    def test_an_empty_line_marks_each_clear_that_ends_a_series(self):
+        cases = [
+            ("between two series", "0,0.5\nclear\n10,0.4\n", "0,0.5,7200\n\n10,0.4,1800\n"),
+            ("before the first sample", "time,level\nclear\n0,0.5\n", "0,0.5,7200\n"),
+            ("one after another", "0,0.5\nclear\n# refill\nclear\n\nclear\n10,0.4\n", "0,0.5,7200\n\n10,0.4,1800\n"),
+            ("at the end", "0,0.5\nclear\n", "0,0.5,7200\n\n"),
+            ("with spaces around it", "0,0.5\n  clear\t\r\n10,0.4\n", "0,0.5,7200\n\n10,0.4,1800\n"),
+        ]
+        for what, text, printed in cases:
+            with self.subTest(what):
+                result = run(stdin=text)
+                self.assertEqual((result.returncode, result.stdout), (0, "x,y,interval\n" + printed), result.stderr)
 
     def test_stdin_by_dash_and_by_default_and_file_agree(self):
         text = "0,0.3\n10,0.29\n20,0.28\n"
@@ -181,7 +195,10 @@ class GoodInput(unittest.TestCase):
                 rows = result.stdout.splitlines()
                 self.assertEqual(rows[0], "x,y,interval")
                 self.assertGreater(len(rows), 5)
-                for row in rows[1:]:
+                with open(os.path.join(EXAMPLES, name)) as f:
+                    clears = sum(line.strip() == "clear" for line in f)
+                self.assertEqual(rows.count(""), clears)
+                for row in filter(None, rows[1:]):
                     for field in row.split(","):
                         # Python's repr is also the shortest round trip, in its own layout.
                         self.assertEqual(significant_digits(field), significant_digits(repr(float(field))), row)
@@ -249,15 +266,15 @@ class Streams(unittest.TestCase):
     def test_memory_stays_flat_and_results_are_kept_on_endless_or_huge_lines(self):
         _, _, _, small = feed_and_wait([], [self.HEAD])
         cases = [
-            ("a line that never ends", [], [self.HEAD, *repeat(b"\0" * 65536)], "-:4"),
-            ("a 100 MB line", [], [self.HEAD, b"1,", *repeat(b"\x01" * 65536, 1600), b"\n"], "-:4"),
-            ("/dev/zero as FILE", ["/dev/zero"], [], "/dev/zero:1"),
+            ("a line that never ends", [], [self.HEAD], repeat(b"\0" * 65536), "-:4"),
+            ("a 100 MB line", [], [self.HEAD, b"1,"], [*repeat(b"\x01" * 65536, 1600), b"\n"], "-:4"),
+            ("/dev/zero as FILE", ["/dev/zero"], [], [], "/dev/zero:1"),
         ]
-        for what, args, chunks, where in cases:
+        for what, args, head, rest, where in cases:
             with self.subTest(what):
-                status, out, err, peak = feed_and_wait(args, chunks)
+                status, out, err, peak = feed_and_wait(args, itertools.chain(head, rest))
                 self.assertEqual((status, err), (1, f"{where}: line longer than {MAX_LINE} bytes\n"))
-                self.assertEqual(out, self.PRINTED if chunks else "x,y,interval\n")
+                self.assertEqual(out, self.PRINTED if head else "x,y,interval\n")
                 # The line is refused at 1 MiB: what it holds, and never more.
                 self.assertLess(peak - small, 16 * 1024, f"peak {peak} KiB against {small} KiB")
 
@@ -280,17 +297,23 @@ class Streams(unittest.TestCase):
                     write_end, read_end = pty.openpty()  # the terminal's line discipline in between
                 child = subprocess.Popen([REPLAY], stdin=read_end, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 os.close(read_end)
-                try:
-                    os.write(write_end, b"time,level\n0,0.9\n")
-                    self.assertEqual(self.read_lines(child.stdout, 2), ["x,y,interval", "0,0.9,7200"])
-                    os.write(write_end, b"100,0.8\n")
-                    self.assertEqual(self.read_lines(child.stdout, 1), ["100,0.8,699.9999999999977"])
-                    os.write(write_end, b"\x04" if kind == "terminal" else b"")
-                finally:
-                    os.close(write_end)
-                    self.assertEqual(child.wait(60), 0)
-                    child.stdout.close()
-                    child.stderr.close()
+                with child:
+                    try:
+                        os.write(write_end, b"time,level\n0,0.9\n")
+                        self.assertEqual(self.read_lines(child.stdout, 2), ["x,y,interval", "0,0.9,7200"])
+                        os.write(write_end, b"100,0.8\n")
+                        self.assertEqual(self.read_lines(child.stdout, 1), ["100,0.8,699.9999999999977"])
+                        # The end of the input: Ctrl-D at a terminal, whose
+                        # other side stays open until the program has read it.
+                        if kind == "terminal":
+                            os.write(write_end, b"\x04")
+                        else:
+                            os.close(write_end)
+                        self.assertEqual((child.wait(60), child.stderr.read()), (0, b""))
+                    finally:
+                        if kind == "terminal":
+                            os.close(write_end)
+                        child.kill()
 
     @staticmethod
     def read_lines(stream, count):

@@ -34,7 +34,8 @@ constexpr const char* kUsage =
     "usage: quillfen-replay [--library PATH] [FILE]\n"
     "\n"
     "Replays a series of samples through the library and prints, for each\n"
-    "sample, the interval until the next check as CSV: x,y,interval.\n"
+    "sample, the interval until the next check as CSV: x,y,interval. An\n"
+    "empty line marks where a 'clear' ended a series.\n"
     "\n"
     "FILE holds one sample a line as x,y; a line 'clear' starts a new series;\n"
     "empty lines and lines starting with # are skipped, and so is a first\n"
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
     std::string_view line;
     unsigned long lineNumber = 0;
     bool seenContent = false;
+    // Whether a sample has been printed since the last series break.
+    bool seriesOpen = false;
     for (;;) {
         const quillfen::LineReader::Status status = reader.next(line);
         if (status == quillfen::LineReader::Status::kEnd) {
@@ -203,11 +206,18 @@ int main(int argc, char** argv) {
         switch (parsed.kind) {
             case quillfen::LineKind::kClear:
                 library.clear();
+                // An empty line: CSV readers skip it, and gnuplot does not
+                // join the points on either side of it.
+                if (seriesOpen) {
+                    out.append("\n");
+                    seriesOpen = false;
+                }
                 break;
             case quillfen::LineKind::kSample: {
                 double interval = 0.0;
                 library.add(parsed.x, parsed.y, &interval);
                 out.appendSample(parsed.x, parsed.y, interval);
+                seriesOpen = true;
                 if (out.failed()) {
                     return writeFailed(out);
                 }
