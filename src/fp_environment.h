@@ -165,14 +165,15 @@ class DefaultFloatEnvironment {
 
 #else
 
-// Anything else: the standard calls. feholdexcept saves the whole
-// environment, clears the flags and masks every trap; fesetenv puts the
-// host's environment, flags included, back.
+// Anything else: the standard calls. FE_DFL_ENV is the whole default
+// control state (with glibc on 32-bit ARM and POWER that includes flush-to-zero
+// and non-IEEE mode, which no other <cfenv> call reaches), every trap masked, no
+// flag raised; fesetenv puts the host's environment, flags included, back.
 class DefaultFloatEnvironment {
   public:
     DefaultFloatEnvironment() {
-        std::feholdexcept(&host);
-        std::fesetround(FE_TONEAREST);
+        std::fegetenv(&host);
+        std::fesetenv(FE_DFL_ENV);
     }
     ~DefaultFloatEnvironment() { std::fesetenv(&host); }
 

@@ -20,6 +20,14 @@ FUSED = re.compile(r"^(v?fn?m(add|sub)\w*|fml[as]\w*)$")
 X87_ROUNDING = re.compile(r"^(fi?(add|sub|subr|mul|div|divr)p?|fsqrt|fprem1?|frndint|fscale|f2xm1|fyl2xp?1?"
                           r"|fsin|fcos|fsincos|fptan|fpatan|fild[lsq]?)$")
 SSE2 = re.compile(r"^v?(add|sub|mul|div)sd$")
+# The exported entries only switch the floating-point environment and call
+# the work: a compiler may not hoist arithmetic above the switch or sink it
+# below the restore. Any instruction that computes, compares or converts a
+# floating-point value is refused there (moves are fine: they raise nothing).
+ENTRY_POINTS = {"add", "clear", "_add@20", "_clear@0"}
+ENVIRONMENT_ACCESS = re.compile(r"^(stmxcsr|ldmxcsr|fnstcw|fldcw|fnstsw|fnclex|mrs|msr)$")
+X87_CONTROL = {"fnstcw", "fldcw", "fnstsw", "fnclex", "fnstenv", "fldenv", "fwait", "wait"}
+FLOAT_WORK = re.compile(r"^(v?(add|sub|mul|div|min|max|sqrt|round|u?comi|cmp\w*)[sp][sd]|v?cvt\w+|f\w+)$")
 ARM64_SCALAR = re.compile(r"^f(add|sub|mul|div)$")
 
 
@@ -65,6 +73,20 @@ class Instructions(unittest.TestCase):
             self.assertTrue(self.offending(SSE2), f"{LIBRARY}: no SSE2 double arithmetic found")
         else:
             self.skipTest(f"no rule for {self.format}")
+
+    def test_entry_points_compute_nothing_outside_the_default_environment(self):
+        entries = ENTRY_POINTS & {function for function, _, _ in self.instructions}
+        self.assertEqual(len(entries), 2, f"{LIBRARY}: the two entry points not found in the disassembly")
+        for entry in entries:
+            body = [(mnemonic, line) for function, mnemonic, line in self.instructions if function == entry]
+            work = [line for mnemonic, line in body if FLOAT_WORK.match(mnemonic) and mnemonic not in X87_CONTROL]
+            self.assertEqual(work, [], f"{LIBRARY}: {entry} computes outside the environment switch")
+            calls = [i for i, (mnemonic, _) in enumerate(body) if mnemonic.startswith(("call", "bl"))]
+            switches = [i for i, (mnemonic, line) in enumerate(body)
+                        if ENVIRONMENT_ACCESS.match(mnemonic) and (mnemonic[0] != "m" or "fp" in line)]
+            self.assertTrue(calls and switches, f"{LIBRARY}: {entry} does not switch and call out of line")
+            self.assertLess(switches[0], calls[0], f"{LIBRARY}: {entry} calls its work before the switch")
+            self.assertTrue(any(i > calls[0] for i in switches), f"{LIBRARY}: {entry} does not restore after the work")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,34 @@
+// A host in Pascal: the declarations in quillfen.pas, then a few calls.
+//
+// usage: fpc -Fl build/default/bin examples/host.pas
+//        LD_LIBRARY_PATH=build/default/bin examples/host
+program Host;
+
+{$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
+{$IFDEF MSWINDOWS}{$APPTYPE CONSOLE}{$ENDIF}
+
+uses
+  SysUtils, Quillfen;
+
+var
+  Invariant: TFormatSettings;
+  Next: Double;
+
+// 17 significant digits always read back to the same double.
+procedure Print(Value: Double);
+begin
+  WriteLn(FloatToStrF(Value, ffGeneral, 17, 0, Invariant));
+end;
+
+begin
+  Invariant := FormatSettings;
+  Invariant.DecimalSeparator := '.';
+  clear;
+  add(0.0, 0.9, @Next);
+  Print(Next); // 7200
+  add(100.0, 0.8, @Next);
+  Print(Next); // 699.99999999999773
+  add(200.0, 0.7, nil); // recorded; nothing is written
+  add(300.0, 0.6, @Next);
+  Print(Next); // 499.99999999999932
+end.

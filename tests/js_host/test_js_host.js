@@ -1,0 +1,91 @@
+// The JavaScript host in examples/host.js: the functions its load() declares
+// replay the shared vector table bit for bit, and the script prints what its
+// comments say.
+//
+// usage: node test_js_host.js LIBRARY VECTORS_TEXT SOURCE_DIR
+'use strict';
+const assert = require('node:assert');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const test = require('node:test');
+
+const [library, vectors, sourceDir] = process.argv.slice(2);
+const hostPath = path.resolve(sourceDir, 'examples', 'host.js');
+const host = require(hostPath);
+
+// The table holds the 64 bits of each double as 16 hex digits, most
+// significant first, so no decimal conversion is involved on either side.
+function fromBits(hex) {
+    return Buffer.from(hex, 'hex').readDoubleBE(0);
+}
+
+function bitsOf(value) {
+    const buffer = Buffer.alloc(8);
+    buffer.writeDoubleBE(value);
+    return buffer.toString('hex');
+}
+
+const HEX = '([0-9a-f]{16})';
+const STEPS = [
+    [new RegExp(`^series (.+)$`), 'series'],
+    [new RegExp(`^add ${HEX} ${HEX} ${HEX}$`), 'add'],
+    [new RegExp(`^null ${HEX} ${HEX}$`), 'null'],
+    [/^clear$/, 'clear'],
+];
+
+function readTable(file) {
+    const lines = fs.readFileSync(file, 'utf8').split('\n');
+    if (lines[lines.length - 1] === '') lines.pop();
+    return lines.map((text, index) => {
+        for (const [pattern, op] of STEPS) {
+            const match = pattern.exec(text);
+            if (match) return { line: index + 1, op, fields: match.slice(1) };
+        }
+        throw new Error(`${file}:${index + 1}: not a step of the table: ${JSON.stringify(text)}`);
+    });
+}
+
+test('load() replays the shared vector table bit for bit', () => {
+    const quillfen = host.load(library);
+    const steps = readTable(vectors);
+    const wrong = [];
+    let series = '';
+    let adds = 0;
+    for (const { line, op, fields } of steps) {
+        if (op === 'series') {
+            series = fields[0];
+            quillfen.clear();
+        } else if (op === 'clear') {
+            quillfen.clear();
+        } else if (op === 'null') {
+            quillfen.add(fromBits(fields[0]), fromBits(fields[1]), null);
+        } else {
+            // A value the library must overwrite.
+            const out = [NaN];
+            quillfen.add(fromBits(fields[0]), fromBits(fields[1]), out);
+            adds += 1;
+            if (bitsOf(out[0]) !== fields[2]) {
+                wrong.push(`${vectors}:${line}: ${series}: add(${fields[0]}, ${fields[1]}) wrote ` +
+                           `${bitsOf(out[0])} (${out[0]}), expected ${fields[2]} (${fromBits(fields[2])})`);
+            }
+        }
+    }
+    assert.ok(adds > 0, `${vectors}: no add step`);
+    assert.deepStrictEqual(wrong, []);
+});
+
+test('the example prints what its comments say', () => {
+    const expected = [...fs.readFileSync(hostPath, 'utf8').matchAll(/console\.log\(out\[0\]\); \/\/ (\S+)/g)]
+        .map((m) => m[1]);
+    assert.ok(expected.length > 0, `${hostPath}: no commented console.log`);
+    const run = spawnSync(process.execPath, [hostPath, library], { encoding: 'utf8' });
+    assert.strictEqual(run.status, 0, run.stderr);
+    assert.deepStrictEqual(run.stdout.split('\n').filter((s) => s !== ''), expected);
+});
+
+test('a wrong argument is refused before the call', () => {
+    const quillfen = host.load(library);
+    assert.throws(() => quillfen.add('0', 0.5, null), TypeError);
+    assert.throws(() => quillfen.add(0, 0.5), TypeError);
+});
