@@ -211,6 +211,9 @@ int main(int argc, char** argv) {
                 if (seriesOpen) {
                     out.append("\n");
                     seriesOpen = false;
+                    if (out.failed()) {
+                        return writeFailed(out);
+                    }
                 }
                 break;
             case quillfen::LineKind::kSample: {
