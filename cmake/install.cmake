@@ -5,6 +5,12 @@
 #   bin/quillfen-replay, which finds the library from its own folder
 #   lib/cmake/Quillfen/, the package behind find_package(Quillfen)
 #   lib/pkgconfig/quillfen.pc
+#   share/doc/quillfen/LICENSE (Windows: LICENSE at the top, beside bin/)
+#   Windows: lib/Quillfen.lib for Microsoft's linker, and on 32-bit Windows
+#     lib/quillfen.def (cmake/msvc_import_library.cmake)
+# The CMake package and the pkg-config file are the component
+# "build_system_files"; the Windows zips leave them out
+# (cmake/windows_package.cmake).
 # "lib" is CMAKE_INSTALL_LIBDIR, which on Debian-like systems installing to
 # /usr is lib/<multiarch triplet>.
 include(GNUInstallDirs)
@@ -20,6 +26,14 @@ install(TARGETS quillfen EXPORT QuillfenTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/quillfen.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfen)
+endif()
+if(QUILLFEN_MSVC_IMPORT_LIBRARY)
+  install(FILES ${QUILLFEN_MSVC_IMPORT_LIBRARY} ${quillfen_msvc_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 # The replay program loads the library at run time; once installed it is in
 # the library folder, found relative to the program's own folder so that the
@@ -30,7 +44,7 @@ target_compile_definitions(quillfen_loader PRIVATE QUILLFEN_LIBDIR_FROM_BINDIR="
 # CMake package: Quillfen::quillfen. A request for 1.y is met by an installed
 # 1.x with x >= y, never by another major version.
 install(EXPORT QuillfenTargets NAMESPACE Quillfen::
-  DESTINATION ${quillfen_package_dir})
+  DESTINATION ${quillfen_package_dir} COMPONENT build_system_files)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QuillfenConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/QuillfenConfig.cmake
   INSTALL_DESTINATION ${quillfen_package_dir})
@@ -38,7 +52,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/QuillfenConfigVer
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/QuillfenConfig.cmake
               ${PROJECT_BINARY_DIR}/package/QuillfenConfigVersion.cmake
-  DESTINATION ${quillfen_package_dir})
+  DESTINATION ${quillfen_package_dir} COMPONENT build_system_files)
 
 # pkg-config file. Its paths are absolute, as pkg-config expects, so it is
 # written when installing: the prefix is only known then (cmake --install
@@ -50,7 +64,7 @@ set(quillfen_pc_libdir \"${CMAKE_INSTALL_LIBDIR}\")
 set(quillfen_pc_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
 set(quillfen_pc_link_name \"$<TARGET_FILE_BASE_NAME:quillfen>\")
 set(PROJECT_VERSION \"${PROJECT_VERSION}\")
-set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")")
+set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")" COMPONENT build_system_files)
 install(CODE [[
 set(quillfen_pc_destination "${CMAKE_INSTALL_PREFIX}/${quillfen_pc_libdir}/pkgconfig")
 if(IS_ABSOLUTE "${quillfen_pc_libdir}")
@@ -63,4 +77,4 @@ foreach(dir libdir includedir)
 endforeach()
 configure_file("${quillfen_pc_in}" "${quillfen_pc_out}" @ONLY)
 file(INSTALL DESTINATION "${quillfen_pc_destination}" TYPE FILE FILES "${quillfen_pc_out}")
-]])
+]] COMPONENT build_system_files)

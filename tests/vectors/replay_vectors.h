@@ -2,12 +2,16 @@
  * Replays every series of add_vectors.h through a pair of entries, for the C
  * hosts among the tests. Reports each result whose bits differ on stderr and
  * returns how many did.
+ *
+ * A host without a C library defines QUILLFEN_REPLAY_REPORT as the name of
+ * its own function before including this file:
+ *   void report(const char *how, const char *path, int call,
+ *               const QuillfenStep *step, double result);
  */
 #ifndef QUILLFEN_REPLAY_VECTORS_H
 #define QUILLFEN_REPLAY_VECTORS_H
 
 #include <stdint.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "add_vectors.h"
@@ -18,6 +22,17 @@ static uint64_t quillfen_bits_of(double d) {
     memcpy(&b, &d, sizeof b);
     return b;
 }
+
+#ifndef QUILLFEN_REPLAY_REPORT
+#include <stdio.h>
+
+static void quillfen_report_mismatch(const char *how, const char *path, int call, const QuillfenStep *step,
+                                     double result) {
+    fprintf(stderr, "%s, %s, call %d: add(%.17g, %.17g) gave %.17g (0x%016llx), expected %.17g\n", how, path,
+            call, step->x, step->y, result, (unsigned long long)quillfen_bits_of(result), step->expected);
+}
+#define QUILLFEN_REPLAY_REPORT quillfen_report_mismatch
+#endif
 
 /* how says which way the entries were reached, for the report. */
 static int quillfen_replay_vectors(quillfen_add_fn add_entry, quillfen_clear_fn clear_entry,
@@ -35,10 +50,7 @@ static int quillfen_replay_vectors(quillfen_add_fn add_entry, quillfen_clear_fn 
                 case QV_ADD:
                     add_entry(step->x, step->y, &result);
                     if (quillfen_bits_of(result) != quillfen_bits_of(step->expected)) {
-                        fprintf(stderr,
-                                "%s, %s, call %d: add(%.17g, %.17g) gave %.17g (0x%016llx), expected %.17g\n",
-                                how, series->path, call, step->x, step->y, result,
-                                (unsigned long long)quillfen_bits_of(result), step->expected);
+                        QUILLFEN_REPLAY_REPORT(how, series->path, call, step, result);
                         ++mismatches;
                     }
                     break;

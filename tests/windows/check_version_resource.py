@@ -1,0 +1,123 @@
+"""The version resource of a Windows DLL, read back from the PE file itself:
+the fixed file and product versions and the strings that Explorer and
+installers show must be the project's.
+
+check_version_resource.py DLL VERSION COPYRIGHT, where VERSION is
+project()'s MAJOR.MINOR.PATCH and COPYRIGHT the line LICENSE starts with."""
+
+import struct
+import sys
+import unittest
+
+DLL, VERSION, COPYRIGHT = sys.argv[1:4]
+del sys.argv[1:4]
+
+RT_VERSION = 16
+FIXED_SIGNATURE = 0xFEEF04BD
+VFT_DLL = 2
+
+
+def version_resource(image):
+    """The bytes of the first RT_VERSION resource of a PE image."""
+    (pe,) = struct.unpack_from("<I", image, 0x3C)
+    if image[pe : pe + 4] != b"PE\0\0":
+        raise ValueError(f"{DLL}: no PE signature at offset {pe:#x}")
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    directories = optional + (96 if magic == 0x10B else 112)
+    resource_rva, resource_size = struct.unpack_from("<II", image, directories + 2 * 8)
+    if resource_size == 0:
+        raise ValueError(f"{DLL}: the image has no resources")
+    table = optional + optional_size
+
+    def offset_of(rva):
+        for i in range(sections):
+            size, address, _, raw = struct.unpack_from("<IIII", image, table + 40 * i + 8)
+            if address <= rva < address + size:
+                return raw + rva - address
+        raise ValueError(f"{DLL}: address {rva:#x} lies in no section")
+
+    root = offset_of(resource_rva)
+
+    def first_entry(directory, wanted=None):
+        named, numbered = struct.unpack_from("<HH", image, directory + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", image, directory + 16 + 8 * i)
+            if wanted is None or (not name & 0x80000000 and name == wanted):
+                return target
+        raise ValueError(f"{DLL}: no resource of type {wanted}")
+
+    # type -> name -> language -> data entry
+    entry = first_entry(root, RT_VERSION)
+    for _ in range(2):
+        entry = first_entry(root + (entry & 0x7FFFFFFF))
+    data_rva, data_size = struct.unpack_from("<II", image, root + entry)
+    start = offset_of(data_rva)
+    return image[start : start + data_size]
+
+
+def parse_block(data, at):
+    """One VS_VERSIONINFO-style block: (key, value, children, end)."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, at)
+    end = at + length
+    key_end = at + 6
+    while data[key_end : key_end + 2] != b"\0\0":
+        key_end += 2
+    key = data[at + 6 : key_end].decode("utf-16-le")
+    value_at = (key_end + 2 + 3) & ~3
+    if kind == 1:  # text, value_length counts UTF-16 units including the NUL
+        value = data[value_at : value_at + 2 * value_length].decode("utf-16-le").rstrip("\0")
+        value_end = value_at + 2 * value_length
+    else:
+        value = data[value_at : value_at + value_length]
+        value_end = value_at + value_length
+    children = []
+    child = (value_end + 3) & ~3
+    while child < end:
+        block = parse_block(data, child)
+        children.append(block)
+        child = (block[3] + 3) & ~3
+    return key, value, children, end
+
+
+class VersionResource(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(DLL, "rb") as f:
+            data = version_resource(f.read())
+        cls.key, cls.fixed, children, _ = parse_block(data, 0)
+        cls.strings = {}
+        cls.translations = []
+        for key, _, blocks, _ in children:
+            for name, value, entries, _ in blocks:
+                if key == "StringFileInfo":
+                    cls.strings[name] = {k: v for k, v, _, _ in entries}
+                elif key == "VarFileInfo" and name == "Translation":
+                    cls.translations += struct.iter_unpack("<HH", value)
+
+    def test_fixed_versions_are_the_projects(self):
+        self.assertEqual(self.key, "VS_VERSION_INFO")
+        signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", self.fixed)
+        self.assertEqual(signature, FIXED_SIGNATURE, f"{DLL}: VS_FIXEDFILEINFO signature")
+        expected = [int(part) for part in VERSION.split(".")] + [0]
+        for what, ms, ls in (("file", file_ms, file_ls), ("product", product_ms, product_ls)):
+            found = [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
+            self.assertEqual(found, expected, f"{DLL}: fixed {what} version")
+        file_type = struct.unpack_from("<I", self.fixed, 36)[0]
+        self.assertEqual(file_type, VFT_DLL, f"{DLL}: file type")
+
+    def test_strings(self):
+        self.assertEqual(list(self.strings), ["040904b0"], f"{DLL}: string tables")
+        self.assertEqual(self.translations, [(0x409, 1200)], f"{DLL}: translation of the string table")
+        strings = self.strings["040904b0"]
+        for name, value in (("FileVersion", VERSION), ("ProductVersion", VERSION),
+                            ("ProductName", "Quillfen"), ("OriginalFilename", "Quillfen.dll"),
+                            ("LegalCopyright", COPYRIGHT)):
+            with self.subTest(name=name):
+                self.assertEqual(strings.get(name), value, f"{DLL}: {name}")
+        self.assertTrue(strings.get("FileDescription"), f"{DLL}: FileDescription is missing or empty")
+
+
+if __name__ == "__main__":
+    unittest.main()
