@@ -66,7 +66,14 @@ int writeFailed(const quillfen::BufferedOutput& out) {
 
 int openInput(const char* path) {
 #ifdef _WIN32
-    return _open(path, _O_RDONLY | _O_BINARY);
+    const int fd = _open(path, _O_RDONLY | _O_BINARY);
+    // Windows refuses to open a folder with EACCES, which would read as a
+    // question of permissions.
+    struct stat st {};
+    if (fd < 0 && errno == EACCES && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+    }
+    return fd;
 #else
     return ::open(path, O_RDONLY | O_BINARY);
 #endif
