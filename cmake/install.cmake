@@ -2,7 +2,8 @@
 #   include/quillfen.h
 #   lib/libquillfen.so.1 and its libquillfen.so link (Windows: bin/Quillfen.dll
 #     and its import library in lib/)
-#   bin/quillfen-replay, which finds the library from its own folder
+#   bin/quillfen-replay, which finds the library from its own folder, and
+#     its manual page share/man/man1/quillfen-replay.1 (not on Windows)
 #   lib/cmake/Quillfen/, the package behind find_package(Quillfen)
 #   lib/pkgconfig/quillfen.pc
 #   share/doc/quillfen/LICENSE (Windows: LICENSE at the top, beside bin/)
@@ -26,6 +27,10 @@ install(TARGETS quillfen EXPORT QuillfenTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/quillfen.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/replay/quillfen-replay.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()

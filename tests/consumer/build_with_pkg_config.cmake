@@ -7,6 +7,10 @@
 #   OUTPUT       the program to build
 #   VECTORS_DIR  the folder of add_vectors.h
 #   C_COMPILER   the compiler of the Quillfen build; EMULATOR its emulator
+#   SYSROOT      optional: a root that PREFIX lies in, such as one unpacked
+#                from the Debian packages, whose quillfen.pc names the paths
+#                of the installed system (/usr/...); pkg-config puts them
+#                under SYSROOT, and no other folder is searched for it
 cmake_minimum_required(VERSION 3.25)
 
 function(run what)
@@ -17,9 +21,12 @@ function(run what)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
+set(search "PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig")
+if(SYSROOT)
+  set(search "PKG_CONFIG_LIBDIR=${PREFIX}/${LIBDIR}/pkgconfig" "PKG_CONFIG_SYSROOT_DIR=${SYSROOT}")
+endif()
 run("pkg-config --cflags --libs quillfen"
-    ${CMAKE_COMMAND} -E env "PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig"
-    pkg-config --cflags --libs quillfen)
+    ${CMAKE_COMMAND} -E env ${search} pkg-config --cflags --libs quillfen)
 message(STATUS "pkg-config --cflags --libs quillfen: ${out}")
 separate_arguments(flags UNIX_COMMAND "${out}")
 
