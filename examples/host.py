@@ -17,6 +17,10 @@ def load(path):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print("usage: python3 examples/host.py LIBRARY, such as build/default/bin/libquillfen.so.1",
+              file=sys.stderr)
+        sys.exit(2)
     lib = load(sys.argv[1])
     out = ctypes.c_double()
     lib.clear()

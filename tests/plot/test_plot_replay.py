@@ -11,6 +11,7 @@ import unittest
 PLOT = sys.argv.pop(1)
 REPLAY = sys.argv.pop(1)
 EXAMPLES = sys.argv.pop(1)
+USAGE = "usage: plot-replay [--replay PROGRAM] SERIES.csv PICTURE.png"
 
 
 def plot(*args):
@@ -45,12 +46,28 @@ class PlotReplay(unittest.TestCase):
         self.assertIn("bad.csv:2:", result.stderr)
         self.assertFalse(os.path.exists(self.picture))
 
-    def test_wrong_command_line_is_a_usage_error(self):
-        for args in [(), (self.picture,), ("a.csv", "b.png", "c")]:
-            with self.subTest(args=args):
-                result = plot(*args)
-                self.assertEqual(result.returncode, 2)
-                self.assertIn("usage: plot-replay", result.stderr)
+    def test_exit_2_with_a_message_and_no_picture(self):
+        empty = os.path.join(self.dir.name, "empty.csv")
+        with open(empty, "w") as f:
+            f.write("time,level\n# nothing yet\nclear\n")
+        example = os.path.join(EXAMPLES, "refill.csv")
+        cases = [
+            ("no arguments", [], USAGE),
+            ("no picture", [self.picture], USAGE),
+            ("one argument too many", ["a.csv", "b.png", "c"], USAGE),
+            ("--replay without PROGRAM", ["--replay"], USAGE),
+            ("a replay program that is not there", ["--replay", "/nonexistent/quillfen-replay", example, self.picture],
+             "plot-replay: cannot run the replay program /nonexistent/quillfen-replay"),
+            ("a replay program that is a folder", ["--replay", self.dir.name, example, self.picture],
+             "plot-replay: cannot run the replay program " + self.dir.name),
+            ("a series without samples", [empty, self.picture], f"plot-replay: {empty} has no samples"),
+        ]
+        for what, args, message in cases:
+            with self.subTest(what):
+                result = subprocess.run([PLOT, *args] if args[:1] == ["--replay"] else [PLOT, "--replay", REPLAY, *args],
+                                        capture_output=True, text=True)
+                self.assertEqual((result.returncode, result.stderr.splitlines()[:1]), (2, [message]))
+                self.assertFalse(os.path.exists(self.picture))
 
 
 if __name__ == "__main__":

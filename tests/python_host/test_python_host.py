@@ -51,6 +51,14 @@ class Script(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.split(), expected)
 
+    def test_without_one_library_prints_its_usage(self):
+        for args in [[], [LIBRARY, LIBRARY]]:
+            with self.subTest(args=args):
+                result = subprocess.run([sys.executable, HOST, *args], capture_output=True, text=True)
+                self.assertEqual((result.returncode, result.stdout), (2, ""))
+                self.assertEqual(result.stderr,
+                                 "usage: python3 examples/host.py LIBRARY, such as build/default/bin/libquillfen.so.1\n")
+
 
 class Load(unittest.TestCase):
     @classmethod

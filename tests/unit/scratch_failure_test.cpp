@@ -92,4 +92,32 @@ TEST(Scratch, EveryCallReleasesWhatItTook) {
     clear();
 }
 
+// Each null argument puts back the standard function for its side alone.
+TEST(Scratch, NullArgumentsRestoreMallocAndFree) {
+    struct Case {
+        quillfen::AllocateFn allocate;
+        quillfen::ReleaseFn release;
+        int allocateCalls;
+        int releaseCalls;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 0, 0},
+        {nullptr, FailingAllocator::release, 0, 1},
+        {FailingAllocator::allocate, nullptr, 1, 0},
+    };
+    for (const Case& c : cases) {
+        FailingAllocator::calls = 0;
+        FailingAllocator::failAt = 0;
+        FailingAllocator::live = 0;
+        quillfen::setScratchAllocator(FailingAllocator::allocate, FailingAllocator::release);
+        quillfen::setScratchAllocator(c.allocate, c.release);
+        void* block = quillfen::allocateScratch(64);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(FailingAllocator::calls, c.allocateCalls);
+        quillfen::releaseScratch(block);
+        EXPECT_EQ(FailingAllocator::live, c.allocateCalls - c.releaseCalls);
+    }
+    quillfen::setScratchAllocator(nullptr, nullptr);
+}
+
 }  // namespace

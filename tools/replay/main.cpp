@@ -1,33 +1,57 @@
 // quillfen-replay: feeds a recorded series to the library, as a host would,
 // and prints the interval that add() wrote for every sample.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "buffered_output.h"
 #include "library_loader.h"
+#include "line_reader.h"
 #include "replay_line.h"
 
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
 namespace {
+
+// A longer line is refused: memory stays bounded whatever the input, such
+// as /dev/zero or a file that never ends a line.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 constexpr const char* kUsage =
     "usage: quillfen-replay [--library PATH] [FILE]\n"
     "\n"
     "Replays a series of samples through the library and prints, for each\n"
-    "sample, the interval until the next check as CSV: x,y,interval.\n"
+    "sample, the interval until the next check as CSV: x,y,interval. An\n"
+    "empty line marks where a 'clear' ended a series.\n"
     "\n"
     "FILE holds one sample a line as x,y; a line 'clear' starts a new series;\n"
     "empty lines and lines starting with # are skipped, and so is a first\n"
-    "line of two names such as time,level. Without FILE, or with -, the\n"
-    "samples are read from standard input.\n"
+    "line of two names such as time,level. Lines end with LF, CR LF or CR\n"
+    "and hold at most 1048576 bytes. Without FILE, or with -, the samples\n"
+    "are read from standard input; each result is written as soon as no\n"
+    "more input is waiting.\n"
     "\n"
     "  --library PATH  load the library from PATH instead of the one\n"
     "                  installed beside this program\n"
-    "  --help          print this text\n"
+    "  -h, --help      print this text\n"
+    "  --              end of the options: a FILE that follows may start with -\n"
     "\n"
     "Exit status: 0 on success, 1 on a bad input line (reported as\n"
-    "FILE:LINE: reason), 2 on a usage error, an unreadable FILE or a\n"
+    "FILE:LINE: reason, after every result before it), 2 on a usage error,\n"
+    "an input that cannot be read, an output that cannot be written or a\n"
     "library that cannot be loaded.\n";
 
 int usageError(const char* what, const char* arg) {
@@ -35,116 +59,68 @@ int usageError(const char* what, const char* arg) {
     return 2;
 }
 
-// Reads lines of any length from a stream, without their line break. A line
-// that lies whole in the buffer is handed out in place; only one that spans
-// a refill is copied, so the common case moves no bytes.
-class LineReader {
-  public:
-    explicit LineReader(std::FILE* stream) : stream_(stream) {}
+int writeFailed(const quillfen::BufferedOutput& out) {
+    std::fprintf(stderr, "quillfen-replay: cannot write the output: %s\n", std::strerror(out.writeError()));
+    return 2;
+}
 
-    // The view stays valid until the next call.
-    bool next(std::string_view& line) {
-        carry_.clear();
-        for (;;) {
-            if (pos_ == len_) {
-                len_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
-                pos_ = 0;
-                if (len_ == 0) {
-                    line = carry_;
-                    return !carry_.empty();
-                }
-            }
-            const char* start = buffer_ + pos_;
-            const auto* nl = static_cast<const char*>(std::memchr(start, '\n', len_ - pos_));
-            if (nl != nullptr) {
-                const auto length = static_cast<std::size_t>(nl - start);
-                pos_ += length + 1;
-                if (carry_.empty()) {
-                    line = std::string_view(start, length);
-                } else {
-                    carry_.append(start, length);
-                    line = carry_;
-                }
-                return true;
-            }
-            carry_.append(start, len_ - pos_);
-            pos_ = len_;
-        }
+int openInput(const char* path) {
+#ifdef _WIN32
+    const int fd = _open(path, _O_RDONLY | _O_BINARY);
+    // Windows refuses to open a folder with EACCES, which would read as a
+    // question of permissions.
+    struct stat st {};
+    if (fd < 0 && errno == EACCES && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
     }
+    return fd;
+#else
+    return ::open(path, O_RDONLY | O_BINARY);
+#endif
+}
 
-    bool failed() const { return std::ferror(stream_) != 0; }
+// Whether the input may make a read wait: anything but a regular file.
+bool isLive(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+}
 
-  private:
-    std::FILE* stream_;
-    char buffer_[1 << 16];
-    std::size_t pos_ = 0;
-    std::size_t len_ = 0;
-    std::string carry_;
-};
-
-// Output gathered in a fixed buffer and written in large blocks.
-class Output {
-  public:
-    ~Output() { flush(); }
-    void append(std::string_view text) {
-        reserve(text.size());
-        for (const char c : text) {
-            buffer_[used_++] = c;
-        }
+// The reason the input cannot be read at all, or 0: a closed descriptor,
+// or a folder, which a read would only refuse after the header is out.
+int unreadableReason(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return errno;
     }
-    // One sample's line: x,y,interval.
-    void appendSample(double x, double y, double interval) {
-        reserve(3 * quillfen::kShortestMaxChars + 3);
-        char* p = buffer_ + used_;
-        p = quillfen::writeShortest(p, x);
-        *p++ = ',';
-        p = quillfen::writeShortest(p, y);
-        *p++ = ',';
-        p = quillfen::writeShortest(p, interval);
-        *p++ = '\n';
-        used_ = static_cast<std::size_t>(p - buffer_);
-    }
-    void flush() {
-        write();
-        std::fflush(stdout);
-    }
-
-  private:
-    void reserve(std::size_t bytes) {
-        if (sizeof buffer_ - used_ < bytes) {
-            write();
-        }
-    }
-    void write() {
-        if (used_ != 0) {
-            std::fwrite(buffer_, 1, used_, stdout);
-            used_ = 0;
-        }
-    }
-
-    char buffer_[1 << 16];
-    std::size_t used_ = 0;
-};
+    return S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string libraryPath;
+    bool libraryGiven = false;
     const char* fileArg = nullptr;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
+        if (!optionsEnded && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            quillfen::BufferedOutput out(1);
+            out.append(kUsage);
+            return out.flush() ? 0 : writeFailed(out);
         }
-        if (std::strcmp(arg, "--library") == 0) {
+        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && std::strcmp(arg, "--library") == 0) {
             if (i + 1 == argc) {
                 return usageError("--library needs a PATH", "");
             }
             libraryPath = argv[++i];
-        } else if (std::strncmp(arg, "--library=", 10) == 0) {
+            libraryGiven = true;
+        } else if (!optionsEnded && std::strncmp(arg, "--library=", 10) == 0) {
             libraryPath = arg + 10;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
+            libraryGiven = true;
+        } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
             return usageError("unknown option ", arg);
         } else if (fileArg != nullptr) {
             return usageError("more than one FILE: ", arg);
@@ -152,16 +128,22 @@ int main(int argc, char** argv) {
             fileArg = arg;
         }
     }
+    if (libraryGiven && libraryPath.empty()) {
+        return usageError("--library PATH is empty", "");
+    }
 
     const bool fromStdin = fileArg == nullptr || std::strcmp(fileArg, "-") == 0;
     const char* inputName = fromStdin ? "-" : fileArg;
-    std::FILE* input = fromStdin ? stdin : std::fopen(fileArg, "rb");
-    if (input == nullptr) {
-        std::fprintf(stderr, "quillfen-replay: cannot read %s: %s\n", fileArg, std::strerror(errno));
+    const char* readableName = fromStdin ? "standard input" : fileArg;
+    const int input = fromStdin ? 0 : openInput(fileArg);
+    const int unreadable = input < 0 ? errno : unreadableReason(input);
+    if (unreadable != 0) {
+        std::fprintf(stderr, "quillfen-replay: cannot read %s: %s\n", readableName,
+                     std::strerror(unreadable));
         return 2;
     }
 
-    if (libraryPath.empty()) {
+    if (!libraryGiven) {
         libraryPath = quillfen::defaultLibraryPath();
     }
     quillfen::LoadedLibrary library;
@@ -172,14 +154,52 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    Output out;
+    quillfen::BufferedOutput out(1);
     out.append("x,y,interval\n");
-    LineReader reader(input);
+    // Before waiting on a pipe or a terminal, everything computed so far
+    // goes out; a file is read without waiting and written in full blocks.
+    const bool live = isLive(input);
+    bool started = false;
+    quillfen::LineReader reader(input, kMaxLineBytes, [&] {
+        const bool ok = !live || !started || out.flush();
+        started = true;
+        return ok;
+    });
+
     std::string_view line;
     unsigned long lineNumber = 0;
     bool seenContent = false;
-    while (reader.next(line)) {
+    // Whether a sample has been printed since the last series break.
+    bool seriesOpen = false;
+    for (;;) {
+        const quillfen::LineReader::Status status = reader.next(line);
+        if (status == quillfen::LineReader::Status::kEnd) {
+            break;
+        }
+        if (status == quillfen::LineReader::Status::kStopped) {
+            return writeFailed(out);
+        }
+        if (status == quillfen::LineReader::Status::kReadError) {
+            // Nothing read at all: the input was never there, so no header either.
+            if (!reader.hasRead()) {
+                out.discard();
+            }
+            if (!out.flush()) {
+                return writeFailed(out);
+            }
+            std::fprintf(stderr, "quillfen-replay: error reading %s: %s\n", readableName,
+                         std::strerror(reader.readError()));
+            return 2;
+        }
         ++lineNumber;
+        if (status == quillfen::LineReader::Status::kTooLong) {
+            if (!out.flush()) {
+                return writeFailed(out);
+            }
+            std::fprintf(stderr, "%s:%lu: line longer than %lu bytes\n", inputName, lineNumber,
+                         static_cast<unsigned long>(kMaxLineBytes));
+            return 1;
+        }
         // Files saved by spreadsheet programs often begin with a UTF-8 byte order mark.
         if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
             line.remove_prefix(3);
@@ -193,11 +213,24 @@ int main(int argc, char** argv) {
         switch (parsed.kind) {
             case quillfen::LineKind::kClear:
                 library.clear();
+                // An empty line: CSV readers skip it, and gnuplot does not
+                // join the points on either side of it.
+                if (seriesOpen) {
+                    out.append("\n");
+                    seriesOpen = false;
+                    if (out.failed()) {
+                        return writeFailed(out);
+                    }
+                }
                 break;
             case quillfen::LineKind::kSample: {
                 double interval = 0.0;
                 library.add(parsed.x, parsed.y, &interval);
                 out.appendSample(parsed.x, parsed.y, interval);
+                seriesOpen = true;
+                if (out.failed()) {
+                    return writeFailed(out);
+                }
                 break;
             }
             case quillfen::LineKind::kNames:
@@ -207,20 +240,12 @@ int main(int argc, char** argv) {
                 [[fallthrough]];
             case quillfen::LineKind::kError:
             case quillfen::LineKind::kSkip:
-                out.flush();
+                if (!out.flush()) {
+                    return writeFailed(out);
+                }
                 std::fprintf(stderr, "%s:%lu: %s\n", inputName, lineNumber, parsed.message.c_str());
                 return 1;
         }
     }
-    if (reader.failed()) {
-        out.flush();
-        std::fprintf(stderr, "quillfen-replay: error reading %s\n", inputName);
-        return 2;
-    }
-    out.flush();
-    if (std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "quillfen-replay: error writing the output\n");
-        return 2;
-    }
-    return 0;
+    return out.flush() ? 0 : writeFailed(out);
 }

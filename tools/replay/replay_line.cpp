@@ -1,7 +1,9 @@
 #include "replay_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <system_error>
 
 namespace quillfen {
@@ -42,8 +44,8 @@ FieldStatus parseNumber(std::string_view text, double& value) {
     // from_chars takes a leading minus but not a plus.
     if (digits.front() == '+') {
         digits.remove_prefix(1);
-        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
-            return FieldStatus::kJunk;
+        if (digits.empty() || digits.front() == '-' || digits.front() == '+') {
+            return FieldStatus::kNotNumber;  // a sign with no number after it
         }
     }
     const char* end = digits.data() + digits.size();
@@ -58,25 +60,31 @@ FieldStatus parseNumber(std::string_view text, double& value) {
     if (startsLikeAName(text)) {
         return FieldStatus::kName;
     }
-    if (ec == std::errc::invalid_argument) {
-        return text.size() == digits.size() ? FieldStatus::kNotNumber : FieldStatus::kJunk;
-    }
-    return FieldStatus::kJunk;
+    return ec == std::errc() ? FieldStatus::kJunk : FieldStatus::kNotNumber;
 }
 
-// The field as it stands, with bytes that would not show (or would cut the
-// message short, like NUL) written as \xNN.
-void appendVisible(std::string& out, std::string_view text) {
+// What was read, between quotes, with every byte that is not printable
+// ASCII written as \xNN (a NUL would cut the message short, a control byte
+// could drive the terminal). A long text is cut, and its length given.
+void appendQuoted(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
-    for (const char c : text) {
+    constexpr std::size_t kShown = 40;
+    out += '\'';
+    for (const char c : text.substr(0, kShown)) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
+        if (byte < 0x20 || byte >= 0x7f) {
             out += "\\x";
             out += hex[byte >> 4];
             out += hex[byte & 0xf];
         } else {
             out += c;
         }
+    }
+    out += '\'';
+    if (text.size() > kShown) {
+        out += "... (";
+        out += std::to_string(text.size());
+        out += " bytes)";
     }
 }
 
@@ -87,19 +95,19 @@ std::string describe(FieldStatus status, int index, std::string_view text) {
             return index == 0 ? "x is empty" : "y is empty";
         case FieldStatus::kName:
         case FieldStatus::kNotNumber:
-            problem = "' is not a number";
+            problem = " is not a number";
             break;
         case FieldStatus::kJunk:
-            problem = "' has characters after the number";
+            problem = " has characters after the number";
             break;
         case FieldStatus::kRange:
-            problem = "' is out of the double range";
+            problem = " is out of the double range";
             break;
         case FieldStatus::kNumber:
             break;
     }
-    std::string message(index == 0 ? "x '" : "y '");
-    appendVisible(message, text);
+    std::string message(index == 0 ? "x " : "y ");
+    appendQuoted(message, text);
     message.append(problem);
     return message;
 }
@@ -122,8 +130,11 @@ ReplayLine parseReplayLine(std::string_view line) {
     const auto comma = content.find(',');
     if (comma == std::string_view::npos || content.find(',', comma + 1) != std::string_view::npos) {
         result.kind = LineKind::kError;
-        result.message = comma == std::string_view::npos ? "expected two fields x,y, found one"
-                                                         : "expected two fields x,y, found more";
+        const auto fields = 1 + std::count(content.begin(), content.end(), ',');
+        result.message =
+            "expected two fields x,y, found " + (fields == 1 ? std::string("one") : std::to_string(fields));
+        result.message += ": ";
+        appendQuoted(result.message, content);
         return result;
     }
     const std::string_view fields[2] = {trim(content.substr(0, comma)), trim(content.substr(comma + 1))};
