@@ -322,10 +322,10 @@ class DefaultFloatEnvironment {
 
 #else
 
-// Anything else: the standard calls. FE_DFL_ENV is the whole default
-// control state (with glibc on 32-bit ARM and POWER that includes flush-to-zero
-// and non-IEEE mode, which no other <cfenv> call reaches), every trap masked, no
-// flag raised; fesetenv puts the host's environment, flags included, back.
+// Anything else: the standard calls. FE_DFL_ENV is the whole default control
+// state, flush-to-zero modes included where the C library knows them (no
+// other <cfenv> call reaches those), every trap masked, no flag raised;
+// fesetenv puts the host's environment, flags included, back.
 class DefaultFloatEnvironment {
   public:
     DefaultFloatEnvironment() {
