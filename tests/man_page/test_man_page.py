@@ -1,10 +1,10 @@
 """The manual page of quillfen-replay: it passes a man page linter, and it
 says what the program says of itself. Its synopsis is the usage line of
---help (and the README's), its OPTIONS are the options --help lists, no
-more and no fewer, its EXIT STATUS the statuses --help names, and its title
-line the project's version.
+--help (and the one docs/replay.md quotes), its OPTIONS are the options
+--help lists, no more and no fewer, its EXIT STATUS the statuses --help
+names, and its title line the project's version.
 
-usage: test_man_page.py MAN_PAGE REPLAY README VERSION LINTER [unittest args]
+usage: test_man_page.py MAN_PAGE REPLAY PAGE VERSION LINTER [unittest args]
 LINTER is the path of mandoc or groff, or - for none."""
 
 import os
@@ -15,7 +15,7 @@ import unittest
 
 MAN_PAGE = sys.argv.pop(1)
 REPLAY = sys.argv.pop(1)
-README = sys.argv.pop(1)
+PAGE = sys.argv.pop(1)
 VERSION = sys.argv.pop(1)
 LINTER = sys.argv.pop(1)
 
@@ -138,14 +138,14 @@ class InStep(unittest.TestCase):
         cls.page = ManPage(MAN_PAGE)
         cls.help = help_text()
 
-    def test_synopsis_is_the_usage_line_of_help_and_of_the_readme(self):
+    def test_synopsis_is_the_usage_line_of_help_and_of_the_replay_page(self):
         usage = help_usage(self.help)
         number, _ = self.page.section("SYNOPSIS")
         self.assertEqual(self.page.text("SYNOPSIS"), usage,
                          f"{MAN_PAGE}:{number}: the SYNOPSIS differs from the usage line of --help")
-        with open(README, encoding="utf-8") as f:
-            readme = [line.strip() for line in f]
-        self.assertIn(usage, readme, f"{README}: no line '{usage}', the usage line of --help")
+        with open(PAGE, encoding="utf-8") as f:
+            page = [line.strip() for line in f]
+        self.assertIn(usage, page, f"{PAGE}: no line '{usage}', the usage line of --help")
 
     def test_options_are_those_of_help(self):
         documented = {}

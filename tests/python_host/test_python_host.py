@@ -1,4 +1,4 @@
-"""The Python host in examples/host.py, which the README shows: the README
+"""The Python host in examples/host.py, which docs/hosts.md shows: the page
 quotes it verbatim, it prints what its comments say, and its load() gives
 add and clear with declared types, exact results, a working clear and the
 null result pointer. Standard library only."""
@@ -31,7 +31,7 @@ def host_text():
 
 class Readme(unittest.TestCase):
     def test_readme_quotes_the_host_verbatim(self):
-        readme = os.path.join(SOURCE_DIR, "README.md")
+        readme = os.path.join(SOURCE_DIR, "docs", "hosts.md")
         with open(readme, encoding="utf-8") as f:
             text = f.read()
         blocks = [(text.count("\n", 0, m.start()) + 2, m.group(1))
