@@ -10,8 +10,8 @@
 //
 // <cfenv> would do it everywhere, but fegetenv/fesetenv save and restore the
 // whole x87 state and cost more than add() itself on x86. Reading and writing
-// the control registers directly costs a few nanoseconds, and a register is
-// written only when it differs from what is needed. <cfenv> remains for
+// the control registers directly costs a few nanoseconds, and a mode is
+// switched only when the host's differs from the default. <cfenv> remains for
 // processors without a branch of their own here.
 //
 // Compilers assume the default environment and may move arithmetic across
@@ -130,11 +130,10 @@ class DefaultFloatEnvironment {
             asm volatile("fldcw %0" ::"m"(hostX87Control) : "memory");
         }
 #endif
-        std::uint32_t now;
-        asm volatile("stmxcsr %0" : "=m"(now)::"memory");
-        if (now != hostMxcsr) {
-            asm volatile("ldmxcsr %0" ::"m"(hostMxcsr) : "memory");
-        }
+        // Written back without a look first: nearly every add() raises the
+        // inexact flag, so a check would find a difference anyway and cost
+        // one more MXCSR access (about 4 ns here).
+        asm volatile("ldmxcsr %0" ::"m"(hostMxcsr) : "memory");
     }
 
     DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
