@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+#if defined(__unix__)
+#include <csetjmp>
+#include <csignal>
+#endif
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLFEN_HOST_X86 1
 #elif defined(__GNUC__) && defined(__aarch64__)
@@ -288,6 +293,46 @@ std::string describeRegisters(const FloatRegisters& r) {
 
 #endif
 
+// qemu-user keeps the trap enables it is given (on x86 at least) but never
+// delivers the trap, so a test there could not fail by trapping. An
+// environment with traps counts only where a division by zero really traps.
+bool unmasksTraps(std::string_view name) {
+    return name == "traps" || name == "delphi";
+}
+
+#if defined(__unix__)
+sigjmp_buf probeReturn;
+
+void onProbeTrap(int) {
+    siglongjmp(probeReturn, 1);
+}
+
+// Raises the sticky flags, and a jump out of the handler keeps the registers
+// the handler began with (on x86 Linux the defaults): the caller sets its own
+// again afterwards.
+bool divisionByZeroTraps() {
+    struct sigaction probe {};
+    struct sigaction previous {};
+    probe.sa_handler = onProbeTrap;
+    sigemptyset(&probe.sa_mask);
+    sigaction(SIGFPE, &probe, &previous);
+    volatile bool trapped = false;
+    if (sigsetjmp(probeReturn, 1) == 0) {
+        volatile double zero = 0.0;
+        volatile double quotient = 1.0 / zero;
+        static_cast<void>(quotient);
+    } else {
+        trapped = true;
+    }
+    sigaction(SIGFPE, &previous, nullptr);
+    return trapped;
+}
+#else
+bool divisionByZeroTraps() {
+    return true;  // Windows, and Wine, run the processor's own traps
+}
+#endif
+
 }  // namespace
 
 FloatRegisters readFloatRegisters() {
@@ -309,6 +354,13 @@ ScopedEnvironment::ScopedEnvironment(std::string_view name) : saved(readRegister
         return;
     }
     if (!reason.empty()) return;
+    writeRegisters(wanted);
+    if (unmasksTraps(name) && readRegisters() == wanted && !divisionByZeroTraps()) {
+        writeRegisters(saved);
+        reason = "the processor, or the emulator it runs under, keeps the trap enables (" +
+                 describeRegisters(wanted) + ") but does not trap on a division by zero";
+        return;
+    }
     writeRegisters(wanted);
     const FloatRegisters actual = readRegisters();
     if (!(actual == wanted)) {
