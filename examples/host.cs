@@ -1,7 +1,8 @@
 // A host in C#: the declarations of add and clear, then a few calls.
 //
-// usage: mcs examples/host.cs -out:host.exe
-//        LD_LIBRARY_PATH=build/default/bin mono host.exe
+// usage: mkdir -p build/examples
+//        mcs examples/host.cs -out:build/examples/host.exe
+//        LD_LIBRARY_PATH=build/default/bin mono build/examples/host.exe
 using System;
 using System.Globalization;
 using System.Runtime.InteropServices;

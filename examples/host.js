@@ -17,6 +17,10 @@ function load(path) {
 }
 
 if (require.main === module) {
+    if (process.argv.length !== 3) {
+        console.error('usage: node host.js LIBRARY');
+        process.exit(2);
+    }
     const quillfen = load(process.argv[2]);
     const out = [0];
     quillfen.clear();

@@ -1,7 +1,8 @@
 // A host in Pascal: the declarations in quillfen.pas, then a few calls.
 //
-// usage: fpc -Fl build/default/bin examples/host.pas
-//        LD_LIBRARY_PATH=build/default/bin examples/host
+// usage: mkdir -p build/examples
+//        fpc -Flbuild/default/bin -FEbuild/examples -FUbuild/examples examples/host.pas
+//        LD_LIBRARY_PATH=build/default/bin build/examples/host
 program Host;
 
 {$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
