@@ -83,6 +83,10 @@ static const QuillfenSeries kQuillfenSeries[] = {
     {"-inf level with an earlier time coordinate",
      {QV_A(0, 0.5, 7200), QV_A(10, 0.4, 60), QV_A(-5, -INFINITY, 300)}},
 
+    /* Subnormal levels count: flushed to zero they would fit a flat line. */
+    {"subnormal levels falling: slope -1e-311, d overflows to -inf, floor (flushed: 300)",
+     {QV_A(0, 3e-310, 300), QV_A(10, 2e-310, 60)}},
+
     /* The window and the series. */
     {"clear mid-series: next sample is a first sample",
      {QV_A(0, 0.9, 7200), QV_A(100, 0.8, 699.9999999999977), QV_C, QV_A(200, 0.7, 7200)}},
