@@ -33,6 +33,17 @@ const std::vector<EnvironmentInfo> kEnvironments = {
     {"flags-raised", "every sticky exception flag already raised by the host"},
 };
 
+#if defined(QUILLFEN_HOST_ARM64) || defined(QUILLFEN_HOST_ARM32)
+// ARM64's FPCR and FPSR and 32-bit ARM's FPSCR keep these bits in the same
+// places: RMode, FZ and the trap enables IOE DZE OFE; the sticky flags IOC
+// DZC OFC UFC IXC, and IDC.
+constexpr std::uint32_t kRoundUp = 1u << 22;
+constexpr std::uint32_t kRoundDown = 2u << 22;
+constexpr std::uint32_t kFlushToZero = 1u << 24;
+constexpr std::uint32_t kInvalidDivideOverflowTraps = 0x7u << 8;
+constexpr std::uint32_t kArmFlags = 0x9F;
+#endif
+
 #if defined(QUILLFEN_HOST_X86)
 
 // control: x87 control word << 32 | MXCSR without its flags.
@@ -109,11 +120,7 @@ std::string describeRegisters(const FloatRegisters& r) {
 #elif defined(QUILLFEN_HOST_ARM64)
 
 // control: FPCR. status: FPSR.
-constexpr std::uint64_t kRoundUp = 1u << 22;
-constexpr std::uint64_t kRoundDown = 2u << 22;
-constexpr std::uint64_t kFlushToZero = 1u << 24;
-constexpr std::uint64_t kInvalidDivideOverflowTraps = 0x7u << 8;
-constexpr std::uint64_t kAllFlags = 0x9F;  // IOC DZC OFC UFC IXC, and IDC
+constexpr const char* kProcessor = "ARM64";
 
 FloatRegisters readRegisters() {
     FloatRegisters r;
@@ -125,28 +132,6 @@ FloatRegisters readRegisters() {
 void writeRegisters(const FloatRegisters& r) {
     asm volatile("msr fpcr, %0" ::"r"(r.control) : "memory");
     asm volatile("msr fpsr, %0" ::"r"(r.status) : "memory");
-}
-
-bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string& reason) {
-    if (name == "default")
-        wanted = {0, 0};
-    else if (name == "upward")
-        wanted = {kRoundUp, 0};
-    else if (name == "downward")
-        wanted = {kRoundDown, 0};
-    else if (name == "toward-zero")
-        wanted = {kRoundUp | kRoundDown, 0};
-    else if (name == "flush-to-zero")
-        wanted = {kFlushToZero, 0};
-    else if (name == "traps")
-        wanted = {kInvalidDivideOverflowTraps, 0};
-    else if (name == "flags-raised")
-        wanted = {0, kAllFlags};
-    else if (name == "delphi" || name == "x87-single")
-        reason = "x86 control words; this is ARM64";
-    else
-        return false;
-    return true;
 }
 
 std::string describeRegisters(const FloatRegisters& r) {
@@ -162,11 +147,7 @@ std::string describeRegisters(const FloatRegisters& r) {
 // Len, the trap enables). status: the sticky flags. The condition flags and
 // QC are left out: every floating-point comparison sets the former.
 constexpr std::uint32_t kFpscrControl = 0x07F79F00;
-constexpr std::uint32_t kFpscrFlags = 0x9F;  // IOC DZC OFC UFC IXC, and IDC
-constexpr std::uint32_t kRoundUp = 1u << 22;
-constexpr std::uint32_t kRoundDown = 2u << 22;
-constexpr std::uint32_t kFlushToZero = 1u << 24;
-constexpr std::uint32_t kInvalidDivideOverflowTraps = 0x7u << 8;
+constexpr const char* kProcessor = "32-bit ARM";
 
 std::uint32_t readFpscr() {
     std::uint32_t fpscr;
@@ -176,42 +157,20 @@ std::uint32_t readFpscr() {
 
 FloatRegisters readRegisters() {
     const std::uint32_t fpscr = readFpscr();
-    return {fpscr & kFpscrControl, fpscr & kFpscrFlags};
+    return {fpscr & kFpscrControl, fpscr & kArmFlags};
 }
 
 void writeRegisters(const FloatRegisters& r) {
-    const std::uint32_t fpscr = (readFpscr() & ~(kFpscrControl | kFpscrFlags)) |
+    const std::uint32_t fpscr = (readFpscr() & ~(kFpscrControl | kArmFlags)) |
                                 static_cast<std::uint32_t>(r.control & kFpscrControl) |
-                                static_cast<std::uint32_t>(r.status & kFpscrFlags);
+                                static_cast<std::uint32_t>(r.status & kArmFlags);
     asm volatile("vmsr fpscr, %0" ::"r"(fpscr) : "memory");
-}
-
-bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string& reason) {
-    if (name == "default")
-        wanted = {0, 0};
-    else if (name == "upward")
-        wanted = {kRoundUp, 0};
-    else if (name == "downward")
-        wanted = {kRoundDown, 0};
-    else if (name == "toward-zero")
-        wanted = {kRoundUp | kRoundDown, 0};
-    else if (name == "flush-to-zero")
-        wanted = {kFlushToZero, 0};
-    else if (name == "traps")
-        wanted = {kInvalidDivideOverflowTraps, 0};
-    else if (name == "flags-raised")
-        wanted = {0, kFpscrFlags};
-    else if (name == "delphi" || name == "x87-single")
-        reason = "x86 control words; this is 32-bit ARM";
-    else
-        return false;
-    return true;
 }
 
 std::string describeRegisters(const FloatRegisters& r) {
     char text[64];
     std::snprintf(text, sizeof text, "FPSCR 0x%08x",
-                  static_cast<unsigned>((r.control & kFpscrControl) | (r.status & kFpscrFlags)));
+                  static_cast<unsigned>((r.control & kFpscrControl) | (r.status & kArmFlags)));
     return text;
 }
 
@@ -293,6 +252,30 @@ std::string describeRegisters(const FloatRegisters& r) {
 
 #endif
 
+#if defined(QUILLFEN_HOST_ARM64) || defined(QUILLFEN_HOST_ARM32)
+bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string& reason) {
+    if (name == "default")
+        wanted = {0, 0};
+    else if (name == "upward")
+        wanted = {kRoundUp, 0};
+    else if (name == "downward")
+        wanted = {kRoundDown, 0};
+    else if (name == "toward-zero")
+        wanted = {kRoundUp | kRoundDown, 0};
+    else if (name == "flush-to-zero")
+        wanted = {kFlushToZero, 0};
+    else if (name == "traps")
+        wanted = {kInvalidDivideOverflowTraps, 0};
+    else if (name == "flags-raised")
+        wanted = {0, kArmFlags};
+    else if (name == "delphi" || name == "x87-single")
+        reason = std::string("x86 control words; this is ") + kProcessor;
+    else
+        return false;
+    return true;
+}
+#endif
+
 // qemu-user keeps the trap enables it is given (on x86 at least) but never
 // delivers the trap, so a test there could not fail by trapping. An
 // environment with traps counts only where a division by zero really traps.
@@ -355,19 +338,21 @@ ScopedEnvironment::ScopedEnvironment(std::string_view name) : saved(readRegister
     }
     if (!reason.empty()) return;
     writeRegisters(wanted);
-    if (unmasksTraps(name) && readRegisters() == wanted && !divisionByZeroTraps()) {
-        writeRegisters(saved);
-        reason = "the processor, or the emulator it runs under, keeps the trap enables (" +
-                 describeRegisters(wanted) + ") but does not trap on a division by zero";
-        return;
-    }
-    writeRegisters(wanted);
     const FloatRegisters actual = readRegisters();
     if (!(actual == wanted)) {
         // Trap enables are optional on ARM and ignored under qemu.
         writeRegisters(saved);
         reason = "the processor, or the emulator it runs under, does not keep it (asked for " +
                  describeRegisters(wanted) + ", reads back " + describeRegisters(actual) + ")";
+    } else if (unmasksTraps(name)) {
+        // The probe raises a flag, and a trap leaves the handler's registers.
+        if (divisionByZeroTraps()) {
+            writeRegisters(wanted);
+        } else {
+            writeRegisters(saved);
+            reason = "the processor, or the emulator it runs under, keeps the trap enables (" +
+                     describeRegisters(wanted) + ") but does not trap on a division by zero";
+        }
     }
 }
 
