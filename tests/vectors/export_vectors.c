@@ -8,6 +8,8 @@
  *   add <x> <y> <expected>         add(x, y, &r); r must have these bits
  *   null <x> <y>                   add(x, y, NULL)
  *   clear                          clear()
+ *
+ * Lines end in a line feed on every target, Windows included.
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -28,7 +30,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: %s [OUTPUT]\n", argv[0]);
         return 2;
     }
-    if (argc == 2 && (out = fopen(argv[1], "w")) == NULL) {
+    if (argc == 2 && (out = fopen(argv[1], "wb")) == NULL) {
         perror(argv[1]);
         return 1;
     }
