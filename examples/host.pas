@@ -15,10 +15,12 @@ var
   Invariant: TFormatSettings;
   Next: Double;
 
-// 17 significant digits always read back to the same double.
+// Every interval lies from 60 to 7200, so 16 decimals hold at least the 17
+// significant digits that read back to the same double. FloatToStrF would
+// stop at 15 where Extended is no wider than Double, as on 64-bit Windows.
 procedure Print(Value: Double);
 begin
-  WriteLn(FloatToStrF(Value, ffGeneral, 17, 0, Invariant));
+  WriteLn(FormatFloat('0.################', Value, Invariant));
 end;
 
 begin
