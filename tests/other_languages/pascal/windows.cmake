@@ -4,9 +4,9 @@
 # the floating-point environment the runtime starts with (traps unmasked).
 #
 # Debian's x86-64 compiler targets win64 as well but comes without Windows
-# runtime units, so the ones the two programs use are compiled once per build
-# tree from Debian's Free Pascal sources of the compiler's version
-# (build_win64_rtl.cmake).
+# runtime units, so they are compiled once per build tree, into
+# tests/pascal_win64/rtl, from Debian's Free Pascal sources of the compiler's
+# version (build_win64_rtl.cmake).
 
 find_program(QUILLFEN_PPCX64 ppcx64 DOC "Free Pascal's x86-64 compiler (Debian fp-compiler)")
 set(QUILLFEN_FPC_SOURCE "" CACHE PATH
@@ -41,14 +41,14 @@ block(SCOPE_FOR VARIABLES)
 
   if(missing STREQUAL "")
     set(rtl ${source}/rtl)
-    set(units system objpas sysinit fpintres windows sysconst windirs sysutils)
+    # The units the two programs use, and the one compiled last.
+    set(units system objpas sysinit fpintres sysutils lnfodwrf)
     list(TRANSFORM units PREPEND ${work}/rtl/)
     list(TRANSFORM units APPEND .ppu)
     add_custom_command(OUTPUT ${units}
       COMMAND ${CMAKE_COMMAND} -DCOMPILER=${QUILLFEN_PPCX64} -DRTL=${rtl} -DUNITS=${work}/rtl
               -P ${CMAKE_CURRENT_LIST_DIR}/build_win64_rtl.cmake
-      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/build_win64_rtl.cmake ${rtl}/win64/system.pp ${rtl}/objpas/objpas.pp
-              ${rtl}/win64/sysinit.pp ${rtl}/inc/fpintres.pp ${rtl}/win/sysutils.pp
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/build_win64_rtl.cmake ${rtl}/win64/system.pp ${rtl}/win64/buildrtl.pp
       COMMENT "Compiling Free Pascal's win64 runtime units from ${source}"
       VERBATIM)
 
