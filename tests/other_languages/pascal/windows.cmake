@@ -4,7 +4,7 @@
 # the floating-point environment the runtime starts with (traps unmasked).
 #
 # Debian's x86-64 compiler targets win64 as well but comes without Windows
-# runtime units, so they are compiled once per build tree, into
+# runtime units, so they are compiled once per build tree, into its
 # tests/pascal_win64/rtl, from Debian's Free Pascal sources of the compiler's
 # version (build_win64_rtl.cmake).
 
