@@ -23,6 +23,16 @@
 #ifndef QUILLFEN_H
 #define QUILLFEN_H
 
+/*
+ * The version of this header and of the library it came with, for hosts to
+ * test at compile time (#if QUILLFEN_VERSION_MAJOR == 1). A new minor version
+ * only adds; a new major version is a new soname and a new DLL contract.
+ */
+#define QUILLFEN_VERSION_MAJOR 1
+#define QUILLFEN_VERSION_MINOR 0
+#define QUILLFEN_VERSION_PATCH 0
+#define QUILLFEN_VERSION "1.0.0"
+
 #if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
 #define QUILLFEN_CALL __stdcall
 #else
