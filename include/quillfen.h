@@ -18,10 +18,27 @@
  *
  * On 32-bit Windows both functions use the standard-call convention and
  * Quillfen.dll exports them as "_add@20" (ordinal 1) and "_clear@0"
- * (ordinal 2). Elsewhere they are exported as plain "add" and "clear".
+ * (ordinal 2). Elsewhere they are exported as plain "add" and "clear", on
+ * Linux in the version node QUILLFEN_1.0.
+ *
+ * QUILLFEN_STATIC: define it only where the library's own sources are
+ * compiled into the program itself, so that no import or export attribute
+ * is applied (the library's unit tests and fuzz targets do this, and the
+ * 32-bit DLL, whose exports come from a .def file). No build ships a static
+ * library; a host using the shared library or DLL never defines it.
  */
 #ifndef QUILLFEN_H
 #define QUILLFEN_H
+
+/*
+ * The version of this header and of the library it came with, for hosts to
+ * test at compile time (#if QUILLFEN_VERSION_MAJOR == 1). A new minor version
+ * only adds; a new major version is a new soname and a new DLL contract.
+ */
+#define QUILLFEN_VERSION_MAJOR 1
+#define QUILLFEN_VERSION_MINOR 0
+#define QUILLFEN_VERSION_PATCH 0
+#define QUILLFEN_VERSION "1.0.0"
 
 #if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
 #define QUILLFEN_CALL __stdcall

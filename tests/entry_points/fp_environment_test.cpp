@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -15,7 +16,8 @@
 #include "host_environment.h"
 #include "library_loader.h"
 
-// Test names carry the environment; this keeps its description in the log.
+// Test names carry the environment's short name and each test prints its
+// description; this puts the description in gtest's own messages too.
 namespace quillfen::host {
 inline void PrintTo(const EnvironmentInfo& info, std::ostream* os) {
     *os << info.name << " (" << info.description << ")";
@@ -96,13 +98,15 @@ class HostEnvironment : public ::testing::TestWithParam<quillfen::host::Environm
     static inline std::string loadError;
 };
 
-TEST_P(HostEnvironment, SameBitsNoTrapAndRegistersHandedBack) {
+TEST_P(HostEnvironment, SameBitsAndRegisters) {
+    std::printf("environment %s: %s\n", GetParam().name, GetParam().description);
     ASSERT_TRUE(loadError.empty()) << loadError;
     Outcome outcome;
     {
         const quillfen::host::ScopedEnvironment environment(GetParam().name);
         if (!environment.unavailable().empty()) {
-            GTEST_SKIP() << GetParam().name << ": " << environment.unavailable();
+            GTEST_SKIP() << GetParam().name << " (" << GetParam().description
+                         << "): " << environment.unavailable();
         }
         outcome = replayTable(*library);
     }
