@@ -300,7 +300,7 @@ export function drawPicture(document, svg, rows) {
 
     svg.appendChild(element(document, 'line', { x1: f(sx(x0)), x2: f(sx(x1)), y1: f(sy(TARGET)), y2: f(sy(TARGET)),
                                                 class: 'target' }));
-    svg.appendChild(element(document, 'text', { x: f(sx(x1) - 4), y: f(sy(TARGET) - 4), 'text-anchor': 'end',
+    svg.appendChild(element(document, 'text', { x: f(sx(x0) + 4), y: f(sy(TARGET) - 4), 'text-anchor': 'start',
                                                 class: 'target-label' }, 'target level 0.1'));
 
     let previous = null;
@@ -370,8 +370,10 @@ async function start(document, location, history) {
                 tr.className = 'new-series';
                 series = row.series;
             }
-            for (const cell of [String(row.line), row.xText, row.yText, row.intervalText]) {
+            for (const [name, cell] of [['line', String(row.line)], ['x', row.xText], ['y', row.yText],
+                                        ['interval', row.intervalText]]) {
                 const td = document.createElement('td');
+                td.className = name;
                 td.textContent = cell;
                 tr.appendChild(td);
             }
