@@ -6,26 +6,13 @@
 // usage: node test_package.mjs TARBALL VECTORS_TEXT VERSION SCRATCH_FOLDER
 // (npm is $QUILLFEN_NPM, or npm on the PATH)
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
+import { installTarball, run } from './install_tarball.mjs';
 
 const [tarball, vectors, version, scratch] = process.argv.slice(2);
-const npm = process.env.QUILLFEN_NPM || 'npm';
-
-function run(command, args, cwd) {
-    const result = spawnSync(command, args, { cwd, encoding: 'utf8' });
-    assert.equal(result.status, 0, `${command} ${args.join(' ')} in ${cwd}:\n${result.stdout}${result.stderr}`);
-    return result.stdout;
-}
-
-rmSync(scratch, { recursive: true, force: true });
-mkdirSync(scratch, { recursive: true });
-writeFileSync(path.join(scratch, 'package.json'), JSON.stringify({ name: 'package-user', private: true, type: 'module' }));
-run(npm, ['install', '--offline', '--no-audit', '--no-fund', '--ignore-scripts',
-          '--cache', path.join(scratch, 'npm-cache'), tarball], scratch);
-const installed = path.join(scratch, 'node_modules', 'quillfen');
+const installed = installTarball(tarball, scratch);
 
 // The user's program: the table's steps as JSON in, what it saw as JSON out.
 // Window "a" replays the series in order; window "b", loaded beside it,
