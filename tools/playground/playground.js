@@ -278,11 +278,15 @@ export function drawPicture(document, svg, rows) {
                                 'no sample with a finite time and level to draw'));
         return;
     }
-    const times = drawn.flatMap((r) => [r.x, r.x + r.interval]).filter(Number.isFinite);
-    let [x0, x1] = [Math.min(...times), Math.max(...times)];
+    // Loops, not Math.min(...): a long series would overflow the call's arguments.
+    let [x0, x1, y0, y1] = [Infinity, -Infinity, 0, TARGET];
+    for (const r of drawn) {
+        for (const t of [r.x, r.x + r.interval]) {
+            if (Number.isFinite(t)) [x0, x1] = [Math.min(x0, t), Math.max(x1, t)];
+        }
+        [y0, y1] = [Math.min(y0, r.y), Math.max(y1, r.y)];
+    }
     if (x0 === x1) [x0, x1] = [x0 - 1, x1 + 1];
-    let [y0, y1] = [Math.min(0, ...drawn.map((r) => r.y)), Math.max(TARGET, ...drawn.map((r) => r.y))];
-    if (y0 === y1) y1 = y0 + 1;
     const sx = (x) => margin.left + ((x - x0) / (x1 - x0)) * (width - margin.left - margin.right);
     const sy = (y) => height - margin.bottom - ((y - y0) / (y1 - y0)) * (height - margin.top - margin.bottom);
     const f = (v) => v.toFixed(1);
