@@ -20,7 +20,7 @@ function compile() {
 function checkNumber(name, value) {
     // WebAssembly would turn a string or undefined into a number quietly.
     if (typeof value !== 'number') {
-        throw new TypeError(`quillfen add(x, y): ${name} is a ${typeof value}, not a number`);
+        throw new TypeError(`quillfen add(x, y): ${name} must be a number, not of type ${typeof value}`);
     }
 }
 
