@@ -26,5 +26,6 @@ try {
     process.stderr.write(`${program}: ${error.message}\n`);
     process.exit(2);
 }
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+// wasiImport rather than getImportObject(), which Node.js 18 lacks.
+const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
 process.exitCode = wasi.start(instance);

@@ -18,6 +18,6 @@ export function installTarball(tarball, scratch) {
     writeFileSync(path.join(scratch, 'package.json'),
                   JSON.stringify({ name: 'package-user', private: true, type: 'module' }));
     run(process.env.QUILLFEN_NPM || 'npm', ['install', '--offline', '--no-audit', '--no-fund', '--ignore-scripts',
-                                            '--cache', path.join(scratch, 'npm-cache'), tarball], scratch);
+                                            '--cache', path.join(scratch, 'npm-cache'), path.resolve(tarball)], scratch);
     return path.join(scratch, 'node_modules', 'quillfen');
 }

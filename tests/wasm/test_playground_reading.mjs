@@ -4,13 +4,18 @@
 //
 // usage: QUILLFEN_PLAYGROUND=.../web/playground.js node --test test_playground_reading.mjs
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 const script = process.env.QUILLFEN_PLAYGROUND;
-const { loadWindow, readFragment, replay, shortest, writeFragment } = await import(pathToFileURL(script));
+// As .mjs: the page loads it as a module, and Node.js before 22 takes a .js
+// file outside a "type": "module" package for CommonJS.
+const copy = path.join(mkdtempSync(path.join(os.tmpdir(), 'quillfen-playground-')), 'playground.mjs');
+copyFileSync(script, copy);
+const { loadWindow, readFragment, replay, shortest, writeFragment } = await import(pathToFileURL(copy));
 const window = await loadWindow(readFileSync(path.join(path.dirname(script), 'quillfen.wasm')));
 
 const table = (rows) => rows.map((r) => `${r.xText},${r.yText},${r.intervalText}`);
