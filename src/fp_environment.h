@@ -48,6 +48,8 @@
 #elif defined(__GNUC__) && defined(__powerpc64__) && !defined(_SOFT_FLOAT)
 #include <bit>
 #define QUILLFEN_FP_POWER 1
+#elif defined(__wasm__)
+#define QUILLFEN_FP_WASM 1
 #else
 #include <cfenv>
 #endif
@@ -317,6 +319,19 @@ class DefaultFloatEnvironment {
 
   private:
     std::uint64_t hostFpscr;
+};
+
+#elif defined(QUILLFEN_FP_WASM)
+
+// WebAssembly has one floating-point environment: round to nearest, no
+// traps, subnormals kept, and no flags a host could read. Nothing to switch.
+class DefaultFloatEnvironment {
+  public:
+    // User-provided, so that the guard in each entry point is no unused variable.
+    DefaultFloatEnvironment() {}
+
+    DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
+    DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;
 };
 
 #else

@@ -1,0 +1,29 @@
+// quillfen.wasm imports nothing, so any JavaScript runtime can instantiate
+// it with an empty import object, and exports what the package uses.
+//
+// usage: node check_module.mjs quillfen.wasm
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+
+const file = process.argv[2];
+const module = new WebAssembly.Module(readFileSync(file));
+assert.deepEqual(WebAssembly.Module.imports(module), [], `${file}: imports`);
+const exports = WebAssembly.Module.exports(module).map(({ name, kind }) => `${kind} ${name}`).sort();
+assert.deepEqual(exports, ['function add', 'function clear', 'function malloc', 'memory memory'], `${file}: exports`);
+
+const { add, clear, malloc, memory } = new WebAssembly.Instance(module, {}).exports;
+assert.deepEqual([add.length, clear.length, malloc.length], [3, 0, 1], `${file}: parameters of add, clear, malloc`);
+// A null result pointer is address 0, which add() must leave alone as it
+// does any null pointer.
+const bytes = new Uint8Array(memory.buffer);
+const before = bytes.slice(0, 8);
+add(0, 0.9, 0);
+assert.deepEqual(new Uint8Array(memory.buffer).slice(0, 8), before, `${file}: add(x, y, 0) wrote to address 0`);
+const out = malloc(8);
+assert.notEqual(out, 0, `${file}: malloc(8) failed`);
+add(100, 0.8, out);
+// The second sample of the worked example in the README.
+assert.equal(new DataView(memory.buffer).getFloat64(out, true), 699.9999999999977, `${file}: add(100, 0.8)`);
+clear();
+add(0, 0.9, out);
+assert.equal(new DataView(memory.buffer).getFloat64(out, true), 7200, `${file}: add(0, 0.9) after clear()`);
