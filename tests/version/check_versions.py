@@ -82,7 +82,7 @@ PLACES = [
     ("packaging/debian/changelog", matches(r"^quillfen \(([^)-]+)", first_only=True)),
     ("src/version.rc.in", matches(r"^(?:FILEVERSION|PRODUCTVERSION)\s+(\S+)", four_part_numbers)),
     ("src/version.rc.in", matches(r'VALUE "(?:FileVersion|ProductVersion)",\s+"([^"]*)"')),
-    # The npm package, once it exists: ("<its folder>/package.json", json_version),
+    ("packaging/npm/package.json.in", json_version),
 ]
 
 
