@@ -19,9 +19,11 @@ def undefined_references(program):
                            text=True).stdout
     found = {}
     for line in table.splitlines():
+        # POWER's ELFv2 puts "[<localentry>: 8]" before the section index,
+        # so the name is found after "UND" rather than at a fixed column.
         fields = line.split()
-        if len(fields) >= 8 and fields[6] == "UND":
-            name, _, version = fields[7].partition("@")
+        if "UND" in fields[6:-1]:
+            name, _, version = fields[fields.index("UND", 6) + 1].partition("@")
             if name in ("add", "clear"):
                 found[name] = version or None
     return found
