@@ -52,6 +52,11 @@ if(NOT QUILLFEN_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$"
 endif()
 message(STATUS "Windows images and zips dated ${QUILLFEN_SOURCE_DATE_EPOCH}, from ${quillfen_date_from}")
 set(quillfen_dated ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${QUILLFEN_SOURCE_DATE_EPOCH})
+# The images depend on this file, which changes with the date only, so that a
+# new date links them again.
+set(quillfen_date_file ${PROJECT_BINARY_DIR}/package/SOURCE_DATE_EPOCH)
+file(WRITE ${quillfen_date_file}.new "${QUILLFEN_SOURCE_DATE_EPOCH}\n")
+configure_file(${quillfen_date_file}.new ${quillfen_date_file} COPYONLY)
 
 if(NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: CMAKE_OBJCOPY is not set; the zips' stripped images "
@@ -76,6 +81,7 @@ foreach(target IN LISTS quillfen_shipped_targets)
   # The linker writes the image's TimeDateStamp from SOURCE_DATE_EPOCH.
   set_target_properties(${target} PROPERTIES
     C_LINKER_LAUNCHER "${quillfen_dated}" CXX_LINKER_LAUNCHER "${quillfen_dated}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${quillfen_date_file})
   target_link_options(${target} PRIVATE
     "LINKER:-Map,${quillfen_map_dir}/$<TARGET_FILE_NAME:${target}>.map"
     # Windows loads the image at a random address and never runs its data.
