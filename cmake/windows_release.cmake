@@ -89,9 +89,10 @@ foreach(target IN LISTS quillfen_shipped_targets)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     target_link_options(${target} PRIVATE LINKER:--high-entropy-va)
   else()
-    # NO_SEH: neither image registers an exception handler on the stack (GCC
-    # unwinds C++ exceptions from DWARF tables, and the MinGW runtime uses
-    # SetUnhandledExceptionFilter), so there is no SafeSEH table to give;
+    # NO_SEH: neither image registers an exception handler on the stack. GCC
+    # unwinds C++ exceptions from DWARF tables, and the runtime's handlers
+    # (SetUnhandledExceptionFilter, winpthreads' vectored handler) are not
+    # frame handlers, so there is no SafeSEH table to give.
     # tests/windows/check_images.py looks for a registration in the code.
     target_link_options(${target} PRIVATE LINKER:--no-seh)
   endif()
