@@ -47,7 +47,8 @@ build() {
         export TZ=$tz LC_ALL=$locale
         unset SOURCE_DATE_EPOCH
         for preset in "${presets[@]}"; do
-            "${run[@]}" cmake --preset "$preset"
+            # cpack would otherwise build everything, tests and all, first.
+            "${run[@]}" cmake --preset "$preset" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
             "${run[@]}" cmake --build --preset "$preset" --target "${targets[@]}"
             "${run[@]}" cpack --preset "$preset"
         done
