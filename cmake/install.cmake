@@ -4,6 +4,8 @@
 #     and its import library in lib/)
 #   bin/quillfen-replay, which finds the library from its own folder, and
 #     its manual page share/man/man1/quillfen-replay.1 (not on Windows)
+#   MinGW: both images stripped, and bin/<image>.debug beside them
+#     (component "debug_files")
 #   lib/cmake/Quillfen/, the package behind find_package(Quillfen)
 #   lib/pkgconfig/quillfen.pc
 #   share/doc/quillfen/LICENSE (Windows: LICENSE at the top, beside bin/)
@@ -19,20 +21,36 @@ include(CMakePackageConfigHelpers)
 
 set(quillfen_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quillfen)
 
+# MinGW builds install the stripped copies of the DLL and the program
+# instead of the linked images (cmake/windows_release.cmake), and their debug
+# files as the component "debug_files"; the linked DLL stays in the export
+# set, so the CMake package still names bin/Quillfen.dll.
+if(QUILLFEN_SHIPPED_IMAGES)
+  set(quillfen_runtime_component COMPONENT linked_images EXCLUDE_FROM_ALL)
+else()
+  set(quillfen_runtime_component "")
+endif()
 install(TARGETS quillfen EXPORT QuillfenTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${quillfen_runtime_component}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/quillfen.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(QUILLFEN_SHIPPED_IMAGES)
+  install(PROGRAMS ${QUILLFEN_SHIPPED_IMAGES} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${QUILLFEN_DEBUG_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug_files)
+else()
+  install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/replay/quillfen-replay.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # With Windows' line ends, as README.txt (cmake/windows_package.cmake).
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/package/LICENSE @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/package/LICENSE DESTINATION .)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillfen)
 endif()

@@ -58,6 +58,8 @@ add_custom_command(OUTPUT ${QUILLFEN_MSVC_IMPORT_LIBRARY}
   COMMAND ${QUILLFEN_LLD_LINK} /nologo /dll /noentry /nodefaultlib /machine:${quillfen_msvc_machine}
           ${quillfen_msvc_def_option} /out:${quillfen_msvc_dir}/Quillfen.dll
           /implib:${QUILLFEN_MSVC_IMPORT_LIBRARY} ${quillfen_msvc_dir}/msvc_import_library.obj
+  # The throwaway DLL would pass for the real one in a search of the tree.
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${quillfen_msvc_dir}/Quillfen.dll
   DEPENDS ${quillfen_msvc_source} ${quillfen_msvc_header} ${quillfen_msvc_def}
   COMMENT "Writing Quillfen.lib, the import library for Microsoft's linker"
   VERBATIM)

@@ -1,20 +1,26 @@
-"""The version resource of a Windows DLL, read back from the PE file itself:
-the fixed file and product versions and the strings that Explorer and
-installers show must be the project's.
+"""The version resource of a Windows DLL or program, read back from the PE
+file itself: the fixed file and product versions and the strings that
+Explorer and installers show must be the project's.
 
-check_version_resource.py DLL VERSION COPYRIGHT, where VERSION is
-project()'s MAJOR.MINOR.PATCH and COPYRIGHT the line LICENSE starts with."""
+check_version_resource.py IMAGE VERSION COPYRIGHT [NAME], where VERSION is
+project()'s MAJOR.MINOR.PATCH, COPYRIGHT the line LICENSE starts with and
+NAME the OriginalFilename expected (Quillfen.dll unless given), which IMAGE
+must also be called; a NAME ending in .exe is an application."""
 
+import os
 import struct
 import sys
 import unittest
 
 DLL, VERSION, COPYRIGHT = sys.argv[1:4]
-del sys.argv[1:4]
+given = sys.argv[4:5] if len(sys.argv) > 4 and not sys.argv[4].startswith("-") else []
+ORIGINAL_FILENAME = given[0] if given else "Quillfen.dll"
+del sys.argv[1 : 4 + len(given)]
 
 RT_VERSION = 16
 FIXED_SIGNATURE = 0xFEEF04BD
-VFT_DLL = 2
+VFT_APP, VFT_DLL = 1, 2
+FILE_TYPE = VFT_APP if ORIGINAL_FILENAME.lower().endswith(".exe") else VFT_DLL
 
 
 def version_resource(image):
@@ -105,14 +111,17 @@ class VersionResource(unittest.TestCase):
             found = [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
             self.assertEqual(found, expected, f"{DLL}: fixed {what} version")
         file_type = struct.unpack_from("<I", self.fixed, 36)[0]
-        self.assertEqual(file_type, VFT_DLL, f"{DLL}: file type")
+        self.assertEqual(file_type, FILE_TYPE, f"{DLL}: file type")
+
+    def test_file_is_called_as_its_resource_says(self):
+        self.assertEqual(os.path.basename(DLL), ORIGINAL_FILENAME)
 
     def test_strings(self):
         self.assertEqual(list(self.strings), ["040904b0"], f"{DLL}: string tables")
         self.assertEqual(self.translations, [(0x409, 1200)], f"{DLL}: translation of the string table")
         strings = self.strings["040904b0"]
         for name, value in (("FileVersion", VERSION), ("ProductVersion", VERSION),
-                            ("ProductName", "Quillfen"), ("OriginalFilename", "Quillfen.dll"),
+                            ("ProductName", "Quillfen"), ("OriginalFilename", ORIGINAL_FILENAME),
                             ("LegalCopyright", COPYRIGHT)):
             with self.subTest(name=name):
                 self.assertEqual(strings.get(name), value, f"{DLL}: {name}")
