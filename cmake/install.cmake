@@ -4,8 +4,8 @@
 #     and its import library in lib/)
 #   bin/quillfen-replay, which finds the library from its own folder, and
 #     its manual page share/man/man1/quillfen-replay.1 (not on Windows)
-#   bin/plot-replay, its gnuplot script share/quillfen/replay.gp and its
-#     manual page share/man/man1/plot-replay.1 (not on Windows: a POSIX
+#   bin/plot-replay, its gnuplot and awk scripts share/quillfen/replay.gp
+#     and replay.awk, and its manual page share/man/man1/plot-replay.1 (not on Windows: a POSIX
 #     shell script)
 #   lib/cmake/Quillfen/, the package behind find_package(Quillfen)
 #   lib/pkgconfig/quillfen.pc
@@ -33,8 +33,8 @@ install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/replay/quillfen-replay.1 ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # The installed script looks for replay.gp in ../share/quillfen from its
-  # own folder; another layout gets a copy that says where.
+  # The installed script looks for its two scripts in ../share/quillfen
+  # from its own folder; another layout gets a copy that says where.
   file(RELATIVE_PATH quillfen_gp_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/quillfen)
   file(READ ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay quillfen_plot_replay)
   string(REPLACE "installed_gp=../share/quillfen" "installed_gp=${quillfen_gp_from_bin}"
@@ -42,7 +42,8 @@ if(NOT WIN32)
   file(WRITE ${PROJECT_BINARY_DIR}/package/plot-replay "${quillfen_plot_replay}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/package/plot-replay DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/tools/plot/replay.gp DESTINATION ${CMAKE_INSTALL_DATADIR}/quillfen)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/plot/replay.gp ${PROJECT_SOURCE_DIR}/tools/plot/replay.awk
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/quillfen)
 endif()
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
