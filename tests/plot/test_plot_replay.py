@@ -77,6 +77,14 @@ class Svg:
                 rows.setdefault(y, []).append((x, text))
         return [sorted(row) for y, row in sorted(rows.items()) if len(row) > 1]
 
+    def level_lines(self, colour):
+        """The number of points of each solid line drawn in colour: the
+        level's lines and the legend's (the bars are faint: they carry an
+        opacity)."""
+        r, g, b = colour
+        pattern = r"<path stroke='rgb\(\s*%d,\s*%d,\s*%d\)'\s+d='([^']*)'" % (r, g, b)
+        return sorted(len(re.findall(r"[ML]", d)) for d in re.findall(pattern, self.source))
+
     def symbols(self, number, colour=None):
         """How many of gnuplot's point symbol NUMBER are drawn (in colour,
         'rgb(r, g, b)' as gnuplot writes it, if given)."""
@@ -160,6 +168,9 @@ class Pictures(Case):
         # Filled circles (gnuplot's symbol 6) of the level: six in the first
         # colour, ten in the second, one of each in the legend.
         self.assertEqual((two.symbols(6, blue), two.symbols(6, orange), two.symbols(6, green)), (7, 11, 0))
+        # The clear breaks the line: one of six points, one of ten, and the
+        # legend's two-point lines.
+        self.assertEqual((two.level_lines(blue), two.level_lines(orange)), ([2, 6], [2, 10]))
         one = self.draw_svg(os.path.join(EXAMPLES, "draining.csv"))
         self.assertIn("level", one.strings())
         self.assertNotIn("series 1", one.strings())
@@ -178,9 +189,13 @@ class Pictures(Case):
         for entry in ("level not a number (top edge)", "level infinite (top edge)",
                       "level minus infinite (bottom edge)"):
             self.assertIn(entry, svg.strings())
-        # Each sample has its bar: the line of the level is not broken
-        # where a level is missing, so no clear is suggested.
+        # Each marked sample has its interval up to its next check (an open
+        # circle, symbol 5); only the first call's 7200 runs off the edge.
+        self.assertEqual(svg.symbols(5, blue), 6)
+        # The line of the level goes on past the marks through the three
+        # numbers, so no clear is suggested.
         self.assertEqual(svg.symbols(6, blue), 3 + 1)
+        self.assertEqual(svg.level_lines(blue), [2, 3])
         clean = self.draw_svg(os.path.join(EXAMPLES, "refill.csv"))
         self.assertFalse([text for text in clean.strings() if text.startswith("level not") or "infinite" in text])
 
@@ -292,16 +307,33 @@ class PassThrough(Case):
             self.assertEqual(json.load(f), [*options, "--", series])
 
     def test_series_column_output(self):
-        env, _ = self.canned()
-        svg = self.draw_svg("--epoch", "recording.csv", replay=CANNED, env=env)
-        strings = svg.strings()
-        # The series' values as CSV reads them, a line end shown as \x0A.
-        for name in ('tank = north, upper', 'tank = south "B"', "tank = line\\x0Aend"):
-            self.assertIn(name, strings)
-        blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
-        self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange), svg.symbols(6, green)), (4, 3, 3))
-        self.assertEqual((svg.symbols(12, blue), svg.symbols(8, orange), svg.symbols(10, green)), (1, 1, 1))
-        self.assert_ticks_readable(svg, "series column")
+        with open(SERIES_COLUMN_OUTPUT, encoding="utf-8") as f:
+            canned = f.read()
+        # Series breaks as empty lines, as the replay program prints them, and
+        # only as changes of the value.
+        for what, output in [("empty lines", SERIES_COLUMN_OUTPUT),
+                             ("changes of the value", self.series("joined.csv", canned.replace("\n\n", "\n")))]:
+            with self.subTest(what):
+                env, _ = self.canned(output=output)
+                svg = self.draw_svg("--epoch", "recording.csv", replay=CANNED, env=env)
+                strings = svg.strings()
+                # The series' values as CSV reads them, a line end shown as \x0A.
+                for name in ("tank = north's, upper", 'tank = south "B"', "tank = line\\x0Aend"):
+                    self.assertIn(name, strings)
+                blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
+                self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange), svg.symbols(6, green)), (4, 3, 3))
+                self.assertEqual((svg.symbols(12, blue), svg.symbols(8, orange), svg.symbols(10, green)), (1, 1, 1))
+                self.assertEqual((svg.level_lines(blue), svg.level_lines(orange), svg.level_lines(green)),
+                                 ([2, 3], [2, 2], [2, 2]))
+                self.assert_ticks_readable(svg, "series column")
+
+    def test_long_series_names_are_cut_in_the_legend(self):
+        name = "tank " + "x" * 60
+        env, _ = self.canned(output=self.series("long.csv", f"site,x,y,interval\n{name},0,0.9,7200\n\n"
+                                                            f"b,300,0.8,7200\n"))
+        strings = self.draw_svg("s.csv", replay=CANNED, env=env).strings()
+        self.assertIn(("site = " + name)[:37] + "...", strings)
+        self.assertIn("site = b", strings)
 
     def test_keep_going_draws_what_was_replayed_and_keeps_the_status(self):
         env, _ = self.canned(status=1)
