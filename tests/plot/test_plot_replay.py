@@ -151,14 +151,21 @@ class Pictures(Case):
 
     def test_title_option_and_text_that_is_not_a_command(self):
         example = os.path.join(EXAMPLES, "refill.csv")
-        for title in ("Tank 3, March", "'; system(\"touch pwned\") #", "{\\bf x}_y^z @ <&>"):
+        # Text that would run a command if gnuplot read it as one.
+        touch = "touch " + os.path.join(self.dir.name, "ran")
+        for title in ("Tank 3, March", f"'; system(\"{touch}\") #", f"it's `{touch}` $({touch})",
+                      "{\\bf x}_y^z @ <&> \\n"):
             with self.subTest(title):
                 svg = self.draw_svg("--title", title, example)
                 self.assertIn(title, svg.strings())
                 self.assertNotIn("refill.csv", svg.strings())
-                self.assertFalse(os.path.exists("pwned"))
+                self.assertFalse(os.path.exists(os.path.join(self.dir.name, "ran")))
         svg = self.draw_svg("--title=on one = sign", example)
         self.assertIn("on one = sign", svg.strings())
+        # Bytes that are not UTF-8, as in a file name of another encoding,
+        # are shown as \xNN: the SVG stays well-formed.
+        latin1 = self.series(os.fsdecode(b"K\xe4lte.csv"), "0,0.9\n300,0.8\n")
+        self.assertIn("K\\xE4lte.csv", self.draw_svg(latin1).strings())
 
     def test_one_colour_a_series_and_short_legend(self):
         blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
@@ -327,13 +334,23 @@ class PassThrough(Case):
                                  ([2, 3], [2, 2], [2, 2]))
                 self.assert_ticks_readable(svg, "series column")
 
-    def test_long_series_names_are_cut_in_the_legend(self):
-        name = "tank " + "x" * 60
-        env, _ = self.canned(output=self.series("long.csv", f"site,x,y,interval\n{name},0,0.9,7200\n\n"
-                                                            f"b,300,0.8,7200\n"))
-        strings = self.draw_svg("s.csv", replay=CANNED, env=env).strings()
-        self.assertIn(("site = " + name)[:37] + "...", strings)
-        self.assertIn("site = b", strings)
+    def test_series_names_in_the_legend(self):
+        cases = [  # the value as the replay program prints it, and as the legend shows it
+            (b"tank " + b"x" * 60, "site = tank " + "x" * 25 + "..."),
+            ("\u00e9".encode() * 45, "site = " + "\u00e9" * 30 + "..."),
+            (b"K\xe4lte", "site = K\\xE4lte"),
+            (b"'; system(\"touch ran\")`ls`", "site = '; system(\"touch ran\")`ls`"),
+            ("\u041a\u0432\u0438 \uffff".encode() + b" \xe2\x82", "site = \u041a\u0432\u0438 \\xEF\\xBF\\xBF \\xE2\\x82"),
+        ]
+        for value, shown in cases:
+            with self.subTest(shown):
+                path = os.path.join(self.dir.name, "out.csv")
+                with open(path, "wb") as f:
+                    f.write(b"site,x,y,interval\n" + value + b",0,0.9,7200\n\nb,300,0.8,7200\n")
+                env, _ = self.canned(output=path)
+                strings = self.draw_svg("s.csv", replay=CANNED, env=env).strings()
+                self.assertIn(shown, strings)
+                self.assertIn("site = b", strings)
 
     def test_keep_going_draws_what_was_replayed_and_keeps_the_status(self):
         env, _ = self.canned(status=1)

@@ -1,4 +1,5 @@
-# awk -v epoch=true|false -v out=FOLDER -v q="'" -f replay.awk OUT OUT OUT
+# PLOT_REPLAY_TITLE=TITLE awk -v epoch=true|false -v out=FOLDER -v q="'" \
+#     -f replay.awk OUT OUT OUT
 #
 # Run by plot-replay on the replay program's output OUT, read three times.
 # The passes: the ranges of x and y, then how far right the checks near
@@ -38,19 +39,48 @@ function first_field(line,    i, c, v) {
 function open_quote(line) {  # a quoted first field not closed on this line
     return substr(line, 1, 1) == "\"" && gsub(/"/, "\"", line) % 2 == 1
 }
-# A single-quoted gnuplot string, which gnuplot takes as plain text:
-# control characters shown as \xNN, a quote doubled; with cut, long
-# text cut short.
-function gp_string(s, cut,    r, i, c, o) {
-    if (cut && length(s) > 40) s = substr(s, 1, 37) "..."
-    r = ""
-    for (i = 1; i <= length(s); i++) {
-        c = substr(s, i, 1)
-        o = ord[c]
-        if (o < 32 || o == 127) r = r sprintf("\\x%02X", o)
-        else if (c == q) r = r q q
-        else r = r c
+# The length of the UTF-8 sequence that starts at byte i of s, or 0 if
+# none does there (a stray or overlong byte, a surrogate, U+FFFE or U+FFFF,
+# which XML refuses, a sequence cut short).
+function utf8_length(s, i,    o, n, k, lo, hi, b) {
+    o = ord[substr(s, i, 1)]
+    if (o < 128) return 1
+    if (o >= 194 && o <= 223) n = 2
+    else if (o >= 224 && o <= 239) n = 3
+    else if (o >= 240 && o <= 244) n = 4
+    else return 0
+    for (k = 1; k < n; k++) {
+        lo = 128; hi = 191
+        if (k == 1) {
+            if (o == 224) lo = 160
+            else if (o == 237) hi = 159
+            else if (o == 240) lo = 144
+            else if (o == 244) hi = 143
+        }
+        b = ord[substr(s, i + k, 1)]
+        if (b < lo || b > hi) return 0
     }
+    if (o == 239 && ord[substr(s, i + 1, 1)] == 191 && ord[substr(s, i + 2, 1)] >= 190) return 0
+    return n
+}
+# A single-quoted gnuplot string, which gnuplot takes as plain text (no
+# backslash escapes, no backquote substitution), with each quote joined in
+# from the variable sq (a doubled one fails at the start of a string):
+# control characters and bytes that are not UTF-8 shown as \xNN; with
+# cut, text of more than 40 characters cut short.
+function gp_string(s, cut,    n, i, k, c, o, piece, r) {
+    n = 0
+    for (i = 1; i <= length(s); i += k) {
+        k = utf8_length(s, i)
+        c = substr(s, i, k ? k : 1)
+        o = ord[substr(s, i, 1)]
+        if (k == 0 || o < 32 || o == 127) { piece[++n] = sprintf("\\x%02X", o); k = 1 }
+        else if (c == q) piece[++n] = q " . sq . " q
+        else piece[++n] = c
+    }
+    if (cut && n > 40) { n = 37; piece[++n] = "..." }
+    r = ""
+    for (i = 1; i <= n; i++) r = r piece[i]
     return q r q
 }
 function floor_(v) { return v == int(v) ? v : v < 0 ? int(v) - 1 : int(v) }
@@ -128,6 +158,8 @@ function settings(    f, width, i, n, bottom_, h, top_) {
     top_ = yhi + (has[2] || has[1] ? 0.1 : 0.05) * h
     top = top_; bottom = bottom_
     make_ticks(left, right)
+    print "sq = \"" q "\"" > f
+    print "title = " gp_string(ENVIRON["PLOT_REPLAY_TITLE"]) > f
     printf "set xrange [%.17g:%.17g]\nset yrange [%.17g:%.17g]\n", left, right, bottom, top > f
     if (tick_list != "") print "set xtics (" tick_list ")" > f
     if (epoch == "true") {

@@ -1,13 +1,15 @@
-# gnuplot -c replay.gp FORMAT TITLE, run by plot-replay in its scratch folder
+# gnuplot -c replay.gp FORMAT, run by plot-replay in its scratch folder
 #
-# Draws what plot-replay prepared there (settings.gp, counts.gp and the .dat
-# files) into picture.png or picture.svg (FORMAT png or svg): the level of
-# each series in a colour of its own, for each call a bar from the sample to
-# the time it asks to be called again (x + interval), an arrow where that
-# time is beyond the right edge, levels that are not numbers or infinite as
-# markers at the top or bottom edge, and the target level 0.1.
-if (ARGC < 2) {
-    print "usage: gnuplot -c replay.gp png|svg TITLE"
+# Draws what plot-replay prepared there (settings.gp, counts.gp and the
+# .dat files; the title and names in settings.gp are written so that gnuplot
+# reads them as text, whatever they hold) into picture.png or picture.svg
+# (FORMAT png or svg): the level of each series in a colour of its own, for
+# each call a bar from the sample to the time it asks to be called again
+# (x + interval), an arrow where that time is beyond the right edge, levels
+# that are not numbers or infinite as markers at the top or bottom edge, and
+# the target level 0.1.
+if (ARGC < 1) {
+    print "usage: gnuplot -c replay.gp png|svg"
     exit status 2
 }
 if (ARG1 eq "svg") {
@@ -27,7 +29,7 @@ grey = 0x555555
 load "settings.gp"
 load "counts.gp"
 
-set title ARG2
+set title title
 set xlabel xlabel
 set ylabel "level"
 set rmargin 8
