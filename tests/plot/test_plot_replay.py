@@ -313,6 +313,19 @@ class PassThrough(Case):
         with open(arguments, encoding="utf-8") as f:
             self.assertEqual(json.load(f), [*options, "--", series])
 
+    def assert_three_tanks(self, svg, third):
+        """The three series of the series column's fixtures: their names,
+        a colour each, and each one's marked level."""
+        strings = svg.strings()
+        for name in ("tank = north's, upper", 'tank = south "B"', third):
+            self.assertIn(name, strings)
+        blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
+        self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange), svg.symbols(6, green)), (4, 3, 3))
+        self.assertEqual((svg.symbols(12, blue), svg.symbols(8, orange), svg.symbols(10, green)), (1, 1, 1))
+        self.assertEqual((svg.level_lines(blue), svg.level_lines(orange), svg.level_lines(green)),
+                         ([2, 3], [2, 2], [2, 2]))
+        self.assert_ticks_readable(svg, "series column")
+
     def test_series_column_output(self):
         with open(SERIES_COLUMN_OUTPUT, encoding="utf-8") as f:
             canned = f.read()
@@ -323,16 +336,20 @@ class PassThrough(Case):
             with self.subTest(what):
                 env, _ = self.canned(output=output)
                 svg = self.draw_svg("--epoch", "recording.csv", replay=CANNED, env=env)
-                strings = svg.strings()
                 # The series' values as CSV reads them, a line end shown as \x0A.
-                for name in ("tank = north's, upper", 'tank = south "B"', "tank = line\\x0Aend"):
-                    self.assertIn(name, strings)
-                blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
-                self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange), svg.symbols(6, green)), (4, 3, 3))
-                self.assertEqual((svg.symbols(12, blue), svg.symbols(8, orange), svg.symbols(10, green)), (1, 1, 1))
-                self.assertEqual((svg.level_lines(blue), svg.level_lines(orange), svg.level_lines(green)),
-                                 ([2, 3], [2, 2], [2, 2]))
-                self.assert_ticks_readable(svg, "series column")
+                self.assert_three_tanks(svg, "tank = line\\x0Aend")
+
+    def skip_unless_replay_has(self, *options):
+        help_text = subprocess.run([REPLAY, "--help"], capture_output=True, text=True).stdout
+        missing = [option for option in options if option not in help_text]
+        if missing:
+            self.skipTest(f"{REPLAY} has no {' and '.join(missing)} yet")
+
+    def test_series_column_of_the_real_replay_program(self):
+        self.skip_unless_replay_has("--columns", "--series")
+        svg = self.draw_svg("--epoch", "--columns", "time,level", "--series", "tank",
+                            os.path.join(HERE, "series_column_recording.csv"))
+        self.assert_three_tanks(svg, "tank = west")
 
     def test_series_names_in_the_legend(self):
         cases = [  # the value as the replay program prints it, and as the legend shows it
@@ -364,6 +381,14 @@ class PassThrough(Case):
         env, _ = self.canned(status=2)
         self.assertEqual(plot("--keep-going", "s.csv", self.picture, replay=CANNED, env=env).returncode, 2)
         self.assertFalse(os.path.exists(self.picture))
+
+    def test_keep_going_of_the_real_replay_program(self):
+        self.skip_unless_replay_has("--keep-going")
+        series = self.series("bad.csv", "0,0.9\n300,oops\n600,0.8\n")
+        result = plot("--keep-going", series, self.vector)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("bad.csv:2:", result.stderr)
+        self.assertEqual(Svg(self.vector).symbols(6, (29, 78, 137)), 2 + 1)
 
     def test_output_that_is_not_the_replay_programs_is_refused(self):
         for what, text in [("another header", "a,b\n1,2\n"), ("a short line", "x,y,interval\n1,2\n")]:
