@@ -482,9 +482,17 @@ class Installed(Case):
             f.write("#!/bin/sh\necho wrong replay program >&2\nexit 7\n")
         os.chmod(os.path.join(fake, "quillfen-replay"), 0o755)
         env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
-        result = plot(os.path.join(EXAMPLES, "draining.csv"), self.picture, replay=None, env=env)
-        self.assertEqual((result.returncode, result.stderr), (0, ""))
-        self.assertEqual(png_size(self.picture), (1200, 700))
+        # Run as installed, and through a link elsewhere, as in a bin folder
+        # of links.
+        link = os.path.join(self.dir.name, "plot-replay")
+        os.symlink(os.path.abspath(PLOT), link)
+        for program in (PLOT, link):
+            with self.subTest(program):
+                result = subprocess.run([program, os.path.join(EXAMPLES, "draining.csv"), self.picture],
+                                        capture_output=True, text=True, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(png_size(self.picture), (1200, 700))
+                os.unlink(self.picture)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,15 @@
-# PLOT_REPLAY_TITLE=TITLE awk -v epoch=true|false -v out=FOLDER -v q="'" \
-#     -f replay.awk OUT OUT OUT
+# PLOT_REPLAY_TITLE=TITLE PLOT_REPLAY_OUT=FOLDER awk -v epoch=true|false \
+#     -v q="'" -f replay.awk OUT OUT OUT
 #
-# Run by plot-replay on the replay program's output OUT, read three times.
-# The passes: the ranges of x and y, then how far right the checks near
-# the last sample reach, then the data files for replay.gp: levels.dat (x, level, series; an empty line between series),
-# bars.dat (x, level or edge, length, series, 1 if cut at the right edge),
-# checks.dat (next check, level, series), edges.dat (x, edge, series, kind:
-# 0 not a number, 1 infinite, -1 minus infinite), settings.gp and
-# counts.gp. Exit status 4: no samples; 5: none with an x that is a number;
-# 3: output that is not the replay program's, with a message.
+# Run by plot-replay on the replay program's output OUT, read three times:
+# for the ranges of x and y, then for how far right the checks near the
+# last sample reach, then to write, into FOLDER, the files replay.gp reads:
+# levels.dat (x, level, series; an empty line between series), bars.dat
+# (x, level or edge, length, series, 1 if cut at the right edge), checks.dat
+# (next check, level, series), edges.dat (x, edge, series, kind: 0 not a
+# number, 1 infinite, -1 minus infinite), settings.gp and counts.gp.
+# Exit status 4: no samples; 5: none with an x that is a number; 3: output
+# that is not the replay program's, with a message.
 function kind(s) {  # 0 a finite number, 1 inf, -1 -inf, 2 not a number
     s = tolower(s)
     if (s ~ /^[-+]?nan/) return 2
@@ -178,6 +179,7 @@ function settings(    f, width, i, n, bottom_, h, top_) {
     printf "not_numbers = %d\ninfinite = %d\nminus_infinite = %d\nleft_out = %d\n", has[2], has[1], has[-1], left_out > f
 }
 BEGIN {
+    out = ENVIRON["PLOT_REPLAY_OUT"]  # not -v, which would read escapes in it
     for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
     samples = 0; series = 0; left_out = 0; named = 0; pass = 0
     has[2] = 0; has[1] = 0; has[-1] = 0; minimum = ""; far = ""
