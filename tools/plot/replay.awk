@@ -117,7 +117,7 @@ function make_ticks(lo, hi,    span, n, i, step, steps, months, y, m, t, k) {
     tick_list = ""
     step = 0
     if (epoch == "true") {
-        n = split("1 2 5 10 15 30 60 120 300 600 900 1800 3600 7200 10800 21600 43200 86400 172800 604800 1209600", steps, " ")
+        n = split("1 2 5 10 15 30 60 120 300 600 900 1800 3600 7200 10800 21600 43200 86400 172800 345600 604800 1209600", steps, " ")
         for (i = 1; i <= n && step == 0; i++) if (span / steps[i] <= 7) step = steps[i] + 0
         if (step == 0) {
             n = split("1 2 3 6 12 24 60 120 240 600 1200 2400 6000 12000", steps, " ")
