@@ -6,6 +6,9 @@
 #     its manual page share/man/man1/quillfen-replay.1 (not on Windows)
 #   MinGW: both images stripped, and bin/<image>.debug beside them
 #     (component "debug_files")
+#   bin/plot-replay, its gnuplot and awk scripts share/quillfen/replay.gp
+#     and replay.awk, and its manual page share/man/man1/plot-replay.1 (not on Windows: a POSIX
+#     shell script)
 #   lib/cmake/Quillfen/, the package behind find_package(Quillfen)
 #   lib/pkgconfig/quillfen.pc
 #   share/doc/quillfen/LICENSE (Windows: LICENSE at the top, beside bin/)
@@ -44,8 +47,19 @@ else()
   install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/tools/replay/quillfen-replay.1
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/replay/quillfen-replay.1 ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The installed script looks for its two scripts in ../share/quillfen
+  # from its own folder; another layout gets a copy that says where.
+  file(RELATIVE_PATH quillfen_gp_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/quillfen)
+  file(READ ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay quillfen_plot_replay)
+  string(REPLACE "installed_gp=../share/quillfen" "installed_gp=${quillfen_gp_from_bin}"
+    quillfen_plot_replay "${quillfen_plot_replay}")
+  file(WRITE ${PROJECT_BINARY_DIR}/package/plot-replay "${quillfen_plot_replay}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/package/plot-replay DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/plot/replay.gp ${PROJECT_SOURCE_DIR}/tools/plot/replay.awk
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/quillfen)
 endif()
 if(WIN32)
   # With Windows' line ends, as README.txt (cmake/windows_package.cmake).

@@ -1,10 +1,11 @@
-"""The manual page of quillfen-replay: it passes a man page linter, and it
-says what the program says of itself. Its synopsis is the usage line of
---help (and the one docs/replay.md quotes), its OPTIONS are the options
---help lists, no more and no fewer, its EXIT STATUS the statuses --help
-names, and its title line the project's version.
+"""The manual page of a tool (quillfen-replay, plot-replay): it passes a
+man page linter, and it says what the program says of itself. Its
+synopsis is the usage line of --help (and the one docs/replay.md quotes),
+its OPTIONS are the options --help lists, no more and no fewer, its EXIT
+STATUS the statuses --help names, and its title line the project's
+version.
 
-usage: test_man_page.py MAN_PAGE REPLAY PAGE VERSION LINTER [unittest args]
+usage: test_man_page.py MAN_PAGE PROGRAM PAGE VERSION LINTER [unittest args]
 LINTER is the path of mandoc or groff, or - for none."""
 
 import os

@@ -1,73 +1,498 @@
-"""tools/plot/plot-replay: a replayed series becomes a PNG picture; a series
-the replay program refuses, or a wrong command line, gives no picture."""
+"""plot-replay: a replayed series becomes a PNG or SVG picture with readable
+axes, a colour a series and marks for levels that are not numbers; the
+replay program's options pass through; a series the replay program
+refuses, or a wrong command line, gives no picture.
 
+usage: test_plot_replay.py PLOT REPLAY LIBRARY EXAMPLES VERSION INSTALLED
+PLOT is the script to test, REPLAY the replay program of the build, LIBRARY
+the built library; INSTALLED is 1 when PLOT is an installed copy with its
+own quillfen-replay beside it."""
+
+import datetime
+import json
 import os
+import re
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 PLOT = sys.argv.pop(1)
 REPLAY = sys.argv.pop(1)
+LIBRARY = sys.argv.pop(1)
 EXAMPLES = sys.argv.pop(1)
-USAGE = "usage: plot-replay [--replay PROGRAM] SERIES.csv PICTURE.png"
+VERSION = sys.argv.pop(1)
+INSTALLED = sys.argv.pop(1) == "1"
+HERE = os.path.dirname(os.path.abspath(__file__))
+CANNED = os.path.join(HERE, "canned_replay.py")
+SERIES_COLUMN_OUTPUT = os.path.join(HERE, "series_column_output.csv")
+USAGE = "usage: plot-replay [--replay PROGRAM] [--title TEXT] [--epoch] [REPLAY-OPTION]... SERIES PICTURE"
+SVG = "{http://www.w3.org/2000/svg}"
+WIDTH = 1200  # the picture's width in pixels, as replay.gp sets it
+CHARACTER = 12 * 0.64  # a generous width of a digit of DejaVu Sans at 12 points
 
 
-def plot(*args):
-    return subprocess.run([PLOT, "--replay", REPLAY, *args], capture_output=True, text=True)
+def plot(*args, replay=REPLAY, env=None):
+    prefix = [] if replay is None else ["--replay", replay]
+    return subprocess.run([PLOT, *prefix, *args], capture_output=True, text=True, env=env)
 
 
-class PlotReplay(unittest.TestCase):
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        raise AssertionError(f"{path} is not a PNG file: {head!r}")
+    return struct.unpack(">II", head[16:24])
+
+
+class Svg:
+    """What a test reads back from an SVG picture of gnuplot's: its texts
+    with where they are anchored, and the point symbols drawn."""
+
+    def __init__(self, path):
+        self.root = ElementTree.parse(path).getroot()
+        if self.root.tag != SVG + "svg":
+            raise AssertionError(f"{path}: the root element is {self.root.tag}, not svg")
+        self.texts = []  # (x, y, anchor, text)
+        for group in self.root.iter(SVG + "g"):
+            move = re.match(r"translate\(([-\d.]+),([-\d.]+)\)", group.get("transform", ""))
+            for text in group.findall(SVG + "text"):
+                if move:
+                    self.texts.append((float(move.group(1)), float(move.group(2)),
+                                       group.get("text-anchor", "start"), "".join(text.itertext())))
+        with open(path, encoding="utf-8") as f:
+            self.source = f.read()
+
+    def strings(self):
+        return [text for _, _, _, text in self.texts]
+
+    def x_tick_rows(self):
+        """Rows of centred texts of more than one label: the x axis' tick
+        labels (a time label takes two rows), each sorted by x."""
+        rows = {}
+        for x, y, anchor, text in self.texts:
+            if anchor == "middle":
+                rows.setdefault(y, []).append((x, text))
+        return [sorted(row) for y, row in sorted(rows.items()) if len(row) > 1]
+
+    def level_lines(self, colour):
+        """The number of points of each solid line drawn in colour: the
+        level's lines and the legend's (the bars are faint: they carry an
+        opacity)."""
+        r, g, b = colour
+        pattern = r"<path stroke='rgb\(\s*%d,\s*%d,\s*%d\)'\s+d='([^']*)'" % (r, g, b)
+        return sorted(len(re.findall(r"[ML]", d)) for d in re.findall(pattern, self.source))
+
+    def symbols(self, number, colour=None):
+        """How many of gnuplot's point symbol NUMBER are drawn (in colour,
+        'rgb(r, g, b)' as gnuplot writes it, if given)."""
+        uses = re.findall(r"<use xlink:href='#gpPt%d'[^>]*>" % number, self.source)
+        if colour is None:
+            return len(uses)
+        r, g, b = colour
+        return sum(1 for use in uses if re.search(r"color='rgb\(\s*%d,\s*%d,\s*%d\)'" % (r, g, b), use))
+
+
+class Case(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
         self.picture = os.path.join(self.dir.name, "picture.png")
+        self.vector = os.path.join(self.dir.name, "picture.svg")
 
-    def test_every_example_becomes_a_png(self):
+    def series(self, name, text):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def draw_svg(self, *args, replay=REPLAY, env=None):
+        result = plot(*args, self.vector, replay=replay, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        return Svg(self.vector)
+
+    def assert_ticks_readable(self, svg, what):
+        rows = svg.x_tick_rows()
+        self.assertTrue(rows, f"{what}: no tick labels on the x axis")
+        for row in rows:
+            self.assertLessEqual(len(row), 9, f"{what}: {row}")
+            for (x, text), (next_x, next_text) in zip(row, row[1:]):
+                room = (len(text) + len(next_text)) * CHARACTER / 2
+                self.assertGreater(next_x - x, room, f"{what}: tick labels {text!r} and {next_text!r} overlap")
+            for x, text in row:
+                half = len(text) * CHARACTER / 2
+                self.assertTrue(0 <= x - half and x + half <= WIDTH, f"{what}: {text!r} at {x} runs off the picture")
+
+
+class Pictures(Case):
+    def test_every_example_becomes_a_png_and_an_svg(self):
         for name in sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".csv")):
             with self.subTest(name):
                 result = plot(os.path.join(EXAMPLES, name), self.picture)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                with open(self.picture, "rb") as f:
-                    head = f.read(24)
-                self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
-                self.assertEqual(head[12:16], b"IHDR")
-                width, height = struct.unpack(">II", head[16:24])
-                self.assertGreater(width * height, 0)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(png_size(self.picture), (1200, 700))
+                svg = self.draw_svg(os.path.join(EXAMPLES, name))
+                self.assertIn(name, svg.strings())  # the title
+                self.assert_ticks_readable(svg, name)
                 os.unlink(self.picture)
 
+    def test_format_from_the_name_in_either_case(self):
+        example = os.path.join(EXAMPLES, "refill.csv")
+        for name in ("a.PNG", "b.SVG"):
+            with self.subTest(name):
+                path = os.path.join(self.dir.name, name)
+                self.assertEqual(plot(example, path).returncode, 0)
+                with open(path, "rb") as f:
+                    head = f.read(8)
+                self.assertEqual(head.startswith(b"\x89PNG"), name.endswith("PNG"), head)
+
+    def test_title_option_and_text_that_is_not_a_command(self):
+        example = os.path.join(EXAMPLES, "refill.csv")
+        # Text that would run a command if gnuplot read it as one.
+        touch = "touch " + os.path.join(self.dir.name, "ran")
+        for title in ("Tank 3, March", f"'; system(\"{touch}\") #", f"it's `{touch}` $({touch})",
+                      "{\\bf x}_y^z @ <&> \\n"):
+            with self.subTest(title):
+                svg = self.draw_svg("--title", title, example)
+                self.assertIn(title, svg.strings())
+                self.assertNotIn("refill.csv", svg.strings())
+                self.assertFalse(os.path.exists(os.path.join(self.dir.name, "ran")))
+        svg = self.draw_svg("--title=on one = sign", example)
+        self.assertIn("on one = sign", svg.strings())
+        # Bytes that are not UTF-8, as in a file name of another encoding,
+        # are shown as \xNN: the SVG stays well-formed.
+        latin1 = self.series(os.fsdecode(b"K\xe4lte.csv"), "0,0.9\n300,0.8\n")
+        self.assertIn("K\\xE4lte.csv", self.draw_svg(latin1).strings())
+
+    def test_one_colour_a_series_and_short_legend(self):
+        blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
+        two = self.draw_svg(os.path.join(EXAMPLES, "refill.csv"))
+        self.assertIn("series 1", two.strings())
+        self.assertIn("series 2", two.strings())
+        # Filled circles (gnuplot's symbol 6) of the level: six in the first
+        # colour, ten in the second, one of each in the legend.
+        self.assertEqual((two.symbols(6, blue), two.symbols(6, orange), two.symbols(6, green)), (7, 11, 0))
+        # The clear breaks the line: one of six points, one of ten, and the
+        # legend's two-point lines.
+        self.assertEqual((two.level_lines(blue), two.level_lines(orange)), ([2, 6], [2, 10]))
+        one = self.draw_svg(os.path.join(EXAMPLES, "draining.csv"))
+        self.assertIn("level", one.strings())
+        self.assertNotIn("series 1", one.strings())
+        many = self.series("many.csv", "".join(f"{i * 10},0.5\n{i * 10 + 5},0.4\nclear\n" for i in range(20)))
+        svg = self.draw_svg(many)
+        self.assertIn("level: 20 series, one colour each, repeating after 8", svg.strings())
+        self.assertFalse([text for text in svg.strings() if text.startswith("series ")])
+
+    def test_levels_that_are_not_numbers_are_marked_with_their_interval(self):
+        blue = (29, 78, 137)
+        path = self.series("gaps.csv", "0,0.9\n300,nan\n600,-nan\n900,0.8\n1200,inf\n1500,-inf\n1800,0.7\n")
+        svg = self.draw_svg(path)
+        # Diamond (12), up triangle (8), down triangle (10) in the series'
+        # colour, besides the grey one of the legend.
+        self.assertEqual((svg.symbols(12, blue), svg.symbols(8, blue), svg.symbols(10, blue)), (2, 1, 1))
+        for entry in ("level not a number (top edge)", "level infinite (top edge)",
+                      "level minus infinite (bottom edge)"):
+            self.assertIn(entry, svg.strings())
+        # Each marked sample has its interval up to its next check (an open
+        # circle, symbol 5); only the first call's 7200 runs off the edge.
+        self.assertEqual(svg.symbols(5, blue), 6)
+        # The line of the level goes on past the marks through the three
+        # numbers, so no clear is suggested.
+        self.assertEqual(svg.symbols(6, blue), 3 + 1)
+        self.assertEqual(svg.level_lines(blue), [2, 3])
+        clean = self.draw_svg(os.path.join(EXAMPLES, "refill.csv"))
+        self.assertFalse([text for text in clean.strings() if text.startswith("level not") or "infinite" in text])
+
+    def test_samples_whose_x_is_not_a_number_are_counted(self):
+        path = self.series("x.csv", "0,0.9\nnan,0.8\ninf,0.7\n600,0.6\n")
+        self.assertIn("2 samples whose x is not a number or is infinite left out", self.draw_svg(path).strings())
+        only = self.series("only.csv", "nan,0.8\n")
+        result = plot(only, self.picture)
+        self.assertEqual((result.returncode, result.stderr.strip()),
+                         (2, f"plot-replay: {only} has no sample whose x is a number"))
+
+
+class Axes(Case):
+    def test_x_range_follows_the_samples_and_far_checks_are_cut(self):
+        # The first call asks for 7200, the samples end at 2600.
+        path = self.series("short.csv", "".join(f"{t},{0.9 - t / 10000}\n" for t in range(0, 2700, 200)))
+        svg = self.draw_svg(path)
+        labels = [float(text) for text in svg.x_tick_rows()[0] for text in [text[1]]]
+        self.assertEqual(max(labels), 2500)
+        self.assertIn("next check beyond the right edge", svg.strings())
+        uncut = self.draw_svg(os.path.join(EXAMPLES, "draining.csv"))
+        self.assertNotIn("next check beyond the right edge", uncut.strings())
+
+    def test_large_time_coordinates_are_shown_from_the_first_sample(self):
+        cases = [
+            ("Unix times over three hours", 1741932000, 600, 18, "time since the first sample, x = 1741932000"),
+            ("a large start and a short span", 1e15, 0.25, 10, "time since the first sample, x = 1e+15"),
+            ("Unix times over ten years", 1741932000, 3.2e7, 10, "time coordinate"),
+            ("small times", 0, 300, 12, "time coordinate"),
+            ("a start of a few spans", 5000, 300, 8, "time coordinate"),
+        ]
+        for what, start, step, count, label in cases:
+            with self.subTest(what):
+                path = self.series("t.csv", "".join(f"{start + i * step!r},{0.9 - i * 0.01:.2f}\n" for i in range(count)))
+                svg = self.draw_svg(path)
+                self.assertIn(label, svg.strings())
+                self.assert_ticks_readable(svg, what)
+                if label != "time coordinate":
+                    self.assertEqual(svg.x_tick_rows()[0][0][1], "0")
+
+    def test_epoch_labels_are_utc_dates_that_never_overlap(self):
+        start = 1741932000  # 2025-03-14 06:00:00 UTC
+        cases = [
+            ("5 seconds", 0.5, 11, "%H:%M:%S"),
+            ("10 minutes", 60, 11, "%H:%M"),
+            ("6 hours", 1800, 13, "%H:%M"),
+            ("a day over midnight", 7200, 13, "%H:%M"),
+            ("3 weeks", 86400, 22, "%Y-%m-%d"),
+            ("a year", 86400 * 30, 13, "%Y-%m"),
+            ("40 years", 86400 * 365, 41, "%Y"),
+        ]
+        for what, step, count, form in cases:
+            with self.subTest(what):
+                path = self.series("e.csv", "".join(f"{start + i * step!r},0.5\n" for i in range(count)))
+                svg = self.draw_svg("--epoch", path)
+                self.assertIn("time (UTC)", svg.strings())
+                self.assert_ticks_readable(svg, what)
+                first, last = (datetime.datetime.fromtimestamp(t, datetime.timezone.utc)
+                               for t in (start, start + (count - 1) * step))
+                rows = svg.x_tick_rows()
+                labels = [text for _, text in rows[0]]
+                if form.startswith("%H"):  # the date is the second row
+                    labels = [f"{date} {text}" for (_, text), (_, date) in zip(rows[0], rows[1])]
+                    form = "%Y-%m-%d " + form
+                shown = [datetime.datetime.strptime(text, form).replace(tzinfo=datetime.timezone.utc)
+                         for text in labels]
+                self.assertEqual(shown, sorted(set(shown)), labels)
+                self.assertLessEqual(len(labels), 8)
+                # Every label is a time within the samples' span.
+                self.assertTrue(first.strftime(form) <= labels[0] and labels[-1] <= last.strftime(form), labels)
+
+    def test_epoch_refuses_times_beyond_the_calendar(self):
+        path = self.series("far.csv", "0,0.5\n1e300,0.4\n")
+        result = plot("--epoch", path, self.picture)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--epoch", result.stderr)
+        self.assertFalse(os.path.exists(self.picture))
+
+
+class PassThrough(Case):
+    def canned(self, output=SERIES_COLUMN_OUTPUT, status=0):
+        arguments = os.path.join(self.dir.name, "arguments.json")
+        env = dict(os.environ, CANNED_OUTPUT=output, CANNED_ARGUMENTS=arguments, CANNED_STATUS=str(status))
+        return env, arguments
+
+    def test_library_option_reaches_the_real_replay_program(self):
+        example = os.path.join(EXAMPLES, "refill.csv")
+        for args in (["--library", LIBRARY], [f"--library={LIBRARY}"]):
+            with self.subTest(args):
+                result = plot(*args, example, self.picture)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                png_size(self.picture)
+                os.unlink(self.picture)
+        result = plot("--library", "/nonexistent/libquillfen.so.1", example, self.picture)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("/nonexistent/libquillfen.so.1", result.stderr)
+        self.assertFalse(os.path.exists(self.picture))
+        result = plot("--no-such-option", example, self.picture)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("quillfen-replay: unknown option --no-such-option", result.stderr)
+
+    def test_every_other_option_reaches_the_replay_program_in_order(self):
+        env, arguments = self.canned()
+        series = os.path.join(self.dir.name, "-odd name.csv")
+        options = ["--columns", "time,level", "--series", "tank", "--delimiter", ";", "--keep-going",
+                   "--library=/x y/lib.so", "--some-later-option"]
+        self.draw_svg("--epoch", *options[:4], "--title", "T", *options[4:], series, replay=CANNED, env=env)
+        with open(arguments, encoding="utf-8") as f:
+            self.assertEqual(json.load(f), [*options, "--", series])
+
+    def assert_three_tanks(self, svg, third):
+        """The three series of the series column's fixtures: their names,
+        a colour each, and each one's marked level."""
+        strings = svg.strings()
+        for name in ("tank = north's, upper", 'tank = south "B"', third):
+            self.assertIn(name, strings)
+        blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
+        self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange), svg.symbols(6, green)), (4, 3, 3))
+        self.assertEqual((svg.symbols(12, blue), svg.symbols(8, orange), svg.symbols(10, green)), (1, 1, 1))
+        self.assertEqual((svg.level_lines(blue), svg.level_lines(orange), svg.level_lines(green)),
+                         ([2, 3], [2, 2], [2, 2]))
+        self.assert_ticks_readable(svg, "series column")
+
+    def test_series_column_output(self):
+        with open(SERIES_COLUMN_OUTPUT, encoding="utf-8") as f:
+            canned = f.read()
+        # Series breaks as empty lines, as the replay program prints them, and
+        # only as changes of the value.
+        for what, output in [("empty lines", SERIES_COLUMN_OUTPUT),
+                             ("changes of the value", self.series("joined.csv", canned.replace("\n\n", "\n")))]:
+            with self.subTest(what):
+                env, _ = self.canned(output=output)
+                svg = self.draw_svg("--epoch", "recording.csv", replay=CANNED, env=env)
+                # The series' values as CSV reads them, a line end shown as \x0A.
+                self.assert_three_tanks(svg, "tank = line\\x0Aend")
+
+    def skip_unless_replay_has(self, *options):
+        help_text = subprocess.run([REPLAY, "--help"], capture_output=True, text=True).stdout
+        missing = [option for option in options if option not in help_text]
+        if missing:
+            self.skipTest(f"{REPLAY} has no {' and '.join(missing)} yet")
+
+    def test_series_column_of_the_real_replay_program(self):
+        self.skip_unless_replay_has("--columns", "--series")
+        svg = self.draw_svg("--epoch", "--columns", "time,level", "--series", "tank",
+                            os.path.join(HERE, "series_column_recording.csv"))
+        self.assert_three_tanks(svg, "tank = west")
+
+    def test_series_names_in_the_legend(self):
+        cases = [  # the value as the replay program prints it, and as the legend shows it
+            (b"tank " + b"x" * 60, "site = tank " + "x" * 25 + "..."),
+            ("\u00e9".encode() * 45, "site = " + "\u00e9" * 30 + "..."),
+            (b"K\xe4lte", "site = K\\xE4lte"),
+            (b"'; system(\"touch ran\")`ls`", "site = '; system(\"touch ran\")`ls`"),
+            ("\u041a\u0432\u0438 \uffff".encode() + b" \xe2\x82", "site = \u041a\u0432\u0438 \\xEF\\xBF\\xBF \\xE2\\x82"),
+        ]
+        for value, shown in cases:
+            with self.subTest(shown):
+                path = os.path.join(self.dir.name, "out.csv")
+                with open(path, "wb") as f:
+                    f.write(b"site,x,y,interval\n" + value + b",0,0.9,7200\n\nb,300,0.8,7200\n")
+                env, _ = self.canned(output=path)
+                strings = self.draw_svg("s.csv", replay=CANNED, env=env).strings()
+                self.assertIn(shown, strings)
+                self.assertIn("site = b", strings)
+
+    def test_keep_going_draws_what_was_replayed_and_keeps_the_status(self):
+        env, _ = self.canned(status=1)
+        result = plot("--keep-going", "s.csv", self.picture, replay=CANNED, env=env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        png_size(self.picture)
+        os.unlink(self.picture)
+        result = plot("s.csv", self.picture, replay=CANNED, env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertFalse(os.path.exists(self.picture))
+        env, _ = self.canned(status=2)
+        self.assertEqual(plot("--keep-going", "s.csv", self.picture, replay=CANNED, env=env).returncode, 2)
+        self.assertFalse(os.path.exists(self.picture))
+
+    def test_keep_going_of_the_real_replay_program(self):
+        self.skip_unless_replay_has("--keep-going")
+        series = self.series("bad.csv", "0,0.9\n300,oops\n600,0.8\n")
+        result = plot("--keep-going", series, self.vector)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("bad.csv:2:", result.stderr)
+        self.assertEqual(Svg(self.vector).symbols(6, (29, 78, 137)), 2 + 1)
+
+    def test_output_that_is_not_the_replay_programs_is_refused(self):
+        for what, text in [("another header", "a,b\n1,2\n"), ("a short line", "x,y,interval\n1,2\n")]:
+            with self.subTest(what):
+                env, _ = self.canned(output=self.series("out.csv", text))
+                result = plot("s.csv", self.picture, replay=CANNED, env=env)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("plot-replay: the replay program printed", result.stderr)
+                self.assertFalse(os.path.exists(self.picture))
+
+
+class CommandLine(Case):
+    def test_help_and_version(self):
+        for option in ("--help", "-h"):
+            result = plot(option, replay=None)
+            self.assertEqual((result.returncode, result.stdout.splitlines()[0], result.stderr), (0, USAGE, ""))
+        result = plot("--version", replay=None)
+        self.assertEqual((result.returncode, result.stdout), (0, f"plot-replay (Quillfen) {VERSION}\n"))
+
     def test_bad_series_stops_with_the_replay_error_and_no_picture(self):
-        series = os.path.join(self.dir.name, "bad.csv")
-        with open(series, "w") as f:
-            f.write("0,0.5\n10,oops\n")
+        series = self.series("bad.csv", "0,0.5\n10,oops\n")
         result = plot(series, self.picture)
         self.assertEqual(result.returncode, 1)
         self.assertIn("bad.csv:2:", result.stderr)
         self.assertFalse(os.path.exists(self.picture))
 
     def test_exit_2_with_a_message_and_no_picture(self):
-        empty = os.path.join(self.dir.name, "empty.csv")
-        with open(empty, "w") as f:
-            f.write("time,level\n# nothing yet\nclear\n")
+        empty = self.series("empty.csv", "time,level\n# nothing yet\nclear\n")
         example = os.path.join(EXAMPLES, "refill.csv")
+        missing = os.path.join(self.dir.name, "out", "x.png")
         cases = [
             ("no arguments", [], USAGE),
             ("no picture", [self.picture], USAGE),
             ("one argument too many", ["a.csv", "b.png", "c"], USAGE),
-            ("--replay without PROGRAM", ["--replay"], USAGE),
+            ("an option as the last two", [example, "--epoch"], USAGE),
+            ("--replay without PROGRAM", ["--replay"], "plot-replay: --replay needs a value"),
+            ("--title without TEXT", ["--title"], "plot-replay: --title needs a value"),
+            ("a picture of another format", [example, os.path.join(self.dir.name, "x.jpg")],
+             f"plot-replay: {self.dir.name}/x.jpg: the picture's name must end in .png or .svg"),
+            ("a missing folder", [example, missing],
+             f"plot-replay: cannot write {missing}: there is no folder {os.path.dirname(missing)}"),
+            ("a picture that is a folder", [example, self.dir.name + "/d.png"],
+             f"plot-replay: cannot write {self.dir.name}/d.png: it is a folder"),
             ("a replay program that is not there", ["--replay", "/nonexistent/quillfen-replay", example, self.picture],
              "plot-replay: cannot run the replay program /nonexistent/quillfen-replay"),
             ("a replay program that is a folder", ["--replay", self.dir.name, example, self.picture],
              "plot-replay: cannot run the replay program " + self.dir.name),
             ("a series without samples", [empty, self.picture], f"plot-replay: {empty} has no samples"),
+            ("a missing series", [self.dir.name + "/none.csv", self.picture], None),
         ]
+        os.mkdir(self.dir.name + "/d.png")
         for what, args, message in cases:
             with self.subTest(what):
                 result = subprocess.run([PLOT, *args] if args[:1] == ["--replay"] else [PLOT, "--replay", REPLAY, *args],
                                         capture_output=True, text=True)
-                self.assertEqual((result.returncode, result.stderr.splitlines()[:1]), (2, [message]))
+                self.assertEqual(result.returncode, 2, result.stderr)
+                if message is not None:
+                    self.assertEqual(result.stderr.splitlines()[:1], [message])
+                else:  # the replay program's own message
+                    self.assertIn("none.csv", result.stderr)
                 self.assertFalse(os.path.exists(self.picture))
+                self.assertFalse(os.path.exists(missing))
+
+    def test_a_folder_that_is_not_writable(self):
+        folder = os.path.join(self.dir.name, "locked")
+        os.mkdir(folder)
+        os.chmod(folder, 0o500)
+        self.addCleanup(os.chmod, folder, 0o700)
+        if os.access(folder, os.W_OK):
+            self.skipTest("the folder stays writable for this user")
+        result = plot(os.path.join(EXAMPLES, "refill.csv"), os.path.join(folder, "p.png"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("cannot write", result.stderr)
+        self.assertEqual(os.listdir(folder), [])
+
+    def test_standard_input_as_the_series(self):
+        with open(os.path.join(EXAMPLES, "refill.csv"), encoding="utf-8") as f:
+            result = subprocess.run([PLOT, "--replay", REPLAY, "-", self.vector], stdin=f, capture_output=True,
+                                    text=True)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertIn("standard input", Svg(self.vector).strings())
+
+
+@unittest.skipUnless(INSTALLED, "only for an installed copy")
+class Installed(Case):
+    def test_finds_its_script_and_the_replay_program_beside_it(self):
+        # A replay program on the PATH that fails must not be the one run.
+        fake = os.path.join(self.dir.name, "bin")
+        os.mkdir(fake)
+        with open(os.path.join(fake, "quillfen-replay"), "w") as f:
+            f.write("#!/bin/sh\necho wrong replay program >&2\nexit 7\n")
+        os.chmod(os.path.join(fake, "quillfen-replay"), 0o755)
+        env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
+        # Run as installed, and through a link elsewhere, as in a bin folder
+        # of links.
+        link = os.path.join(self.dir.name, "plot-replay")
+        os.symlink(os.path.abspath(PLOT), link)
+        for program in (PLOT, link):
+            with self.subTest(program):
+                result = subprocess.run([program, os.path.join(EXAMPLES, "draining.csv"), self.picture],
+                                        capture_output=True, text=True, env=env)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(png_size(self.picture), (1200, 700))
+                os.unlink(self.picture)
 
 
 if __name__ == "__main__":
