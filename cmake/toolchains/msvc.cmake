@@ -1,5 +1,6 @@
 # Shared by the two Visual C++ toolchain files, which set
-# QUILLFEN_MSVC_TRIPLE and CMAKE_SYSTEM_PROCESSOR before including this one.
+# QUILLFEN_MSVC_TRIPLE, QUILLFEN_MINGW_TRIPLET (for objdump) and
+# CMAKE_SYSTEM_PROCESSOR before including this one.
 #
 # clang-cl takes the compiler's MSVC branches (it defines _MSC_VER, not
 # __GNUC__) and reads cl.exe's options, so CMake sees MSVC true. There is no
@@ -13,7 +14,9 @@ find_program(QUILLFEN_LLD_LINK_TOOL NAMES lld-link lld-link-14 PATHS /usr/lib/ll
 find_program(QUILLFEN_LLVM_RC NAMES llvm-rc llvm-rc-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
 find_program(QUILLFEN_LLVM_LIB NAMES llvm-lib llvm-lib-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
 find_program(QUILLFEN_LLVM_MT NAMES llvm-mt llvm-mt-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
-find_program(QUILLFEN_LLVM_OBJDUMP NAMES llvm-objdump llvm-objdump-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
+# The checks of the PE file read GNU objdump's report of it (Debian
+# binutils-mingw-w64-i686 or -x86-64); nothing of MinGW builds anything here.
+find_program(QUILLFEN_PE_OBJDUMP NAMES ${QUILLFEN_MINGW_TRIPLET}-objdump REQUIRED)
 
 set(CMAKE_C_COMPILER ${QUILLFEN_CLANG_CL})
 set(CMAKE_CXX_COMPILER ${QUILLFEN_CLANG_CL})
@@ -23,7 +26,7 @@ set(CMAKE_LINKER ${QUILLFEN_LLD_LINK_TOOL})
 set(CMAKE_RC_COMPILER ${QUILLFEN_LLVM_RC})
 set(CMAKE_AR ${QUILLFEN_LLVM_LIB})
 set(CMAKE_MT ${QUILLFEN_LLVM_MT})
-set(CMAKE_OBJDUMP ${QUILLFEN_LLVM_OBJDUMP})
+set(CMAKE_OBJDUMP ${QUILLFEN_PE_OBJDUMP})
 
 # Wine's headers, as system headers (/imsvc): the compiler warns of nothing
 # in them. The stand-ins come first.
