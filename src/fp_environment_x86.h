@@ -55,35 +55,41 @@ struct X87Environment {  // the layout fnstenv writes in 32-bit protected mode
 
 #if defined(_MSC_VER)
 
+// clang-format off: it reads __asm blocks as C++.
 inline std::uint16_t readX87Control() {
     std::uint16_t control;
-    __asm fnstcw control
+    __asm { fnstcw control }
     return control;
 }
 
 inline std::uint16_t readX87Status() {
     std::uint16_t status;
-    __asm fnstsw status
+    __asm { fnstsw status }
     return status;
 }
 
 inline void writeX87Control(std::uint16_t control) {
-    __asm fldcw control
+    __asm { fldcw control }
 }
 
 inline void clearX87Flags() {
-    __asm fnclex
+    __asm { fnclex }
 }
 
 inline void storeX87Environment(X87Environment* environment) {
-    __asm mov eax, environment
-    __asm fnstenv [eax]
+    __asm {
+        mov eax, environment
+        fnstenv [eax]
+    }
 }
 
 inline void loadX87Environment(const X87Environment* environment) {
-    __asm mov eax, environment
-    __asm fldenv [eax]
+    __asm {
+        mov eax, environment
+        fldenv [eax]
+    }
 }
+// clang-format on
 
 #else
 

@@ -20,7 +20,10 @@ const double kSignallingNaN = fromBits(0x7ff4000000000000);
 const double kInfinity = fromBits(0x7ff0000000000000);
 const double kSmallestSubnormal = fromBits(1);
 
-const double kAwkwardX[] = {kNaN, kInfinity, -kInfinity, 0.0, -0.0, 1e300, -1e300, kSmallestSubnormal, 1e153};
+// A signalling NaN or a subnormal held as the oldest time coordinate passes
+// through st(0) on 32-bit x86 and raises an x87 flag there.
+const double kAwkwardX[] = {kNaN, kSignallingNaN, kInfinity, -kInfinity,         0.0,
+                            -0.0, 1e300,          -1e300,    kSmallestSubnormal, 1e153};
 
 // Band edges and their neighbours one unit in the last place below.
 const double kAwkwardY[] = {kNaN,
