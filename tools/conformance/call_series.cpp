@@ -77,6 +77,12 @@ std::vector<Call> generateSeries(std::uint64_t seed, std::size_t count) {
         if (random.below(1000) < 3) {
             calls.push_back({Call::Kind::Clear, 0.0, 0.0});
             level = 0.05 + 0.95 * random.unit();
+            // Now and then a series starts with falling subnormal levels,
+            // whose line flush-to-zero or denormals-are-zero would make flat.
+            if (random.below(3) == 0 && calls.size() + 2 < count) {
+                calls.push_back({Call::Kind::Add, x, 3e-310});
+                calls.push_back({Call::Kind::Add, x + 10.0, 2e-310});
+            }
             continue;
         }
         const double steps[] = {0.0,  0.0,  -1.0,  -25.5, 1.0,  7.0,
