@@ -1,17 +1,19 @@
 // The environment guard of x86-64 and 32-bit x86 with SSE2, for GCC, clang
 // and Visual C++ alike; included by fp_environment.h, which says what it
-// does and why. MXCSR is read and written through the intrinsics all three
-// compilers have; the x87 words of 32-bit code through inline assembly, in
-// each compiler's syntax (Visual C++ has no intrinsic for them, and inline
-// assembly on 32-bit x86 only, which is all it is needed for).
+// does and why. One guard; only the register accesses differ by compiler.
+// Visual C++ reads and writes MXCSR through the intrinsics of
+// <xmmintrin.h> and the x87 words of 32-bit code with __asm (it has no
+// intrinsic for them, and inline assembly on 32-bit x86 only, which is all
+// they are needed for). GCC and clang use their inline assembly for both:
+// with the intrinsics GCC stores the saved MXCSR afresh before writing it
+// back, and the guard alone took 9.3 ns instead of 7.5 (BM_EnvironmentGuard).
 #ifndef QUILLFEN_FP_ENVIRONMENT_X86_H
 #define QUILLFEN_FP_ENVIRONMENT_X86_H
-
-#include <xmmintrin.h>
 
 #include <cstdint>
 
 #if defined(_MSC_VER)
+#include <xmmintrin.h>
 // Without it Visual C++ may assume the default environment across the
 // MXCSR accesses and move or fold floating-point work over them.
 #pragma fenv_access(on)
@@ -28,6 +30,24 @@ namespace quillfen {
 // change how anything computes; DAZ, bit 6, is a mode.
 inline constexpr std::uint32_t kDefaultMxcsr = 0x1F80;
 inline constexpr std::uint32_t kMxcsrFlags = 0x3F;
+
+#if defined(_MSC_VER)
+inline void storeMxcsr(std::uint32_t& to) {
+    to = _mm_getcsr();
+}
+
+inline void loadMxcsr(const std::uint32_t& from) {
+    _mm_setcsr(from);
+}
+#else
+inline void storeMxcsr(std::uint32_t& to) {
+    asm volatile("stmxcsr %0" : "=m"(to)::"memory");
+}
+
+inline void loadMxcsr(const std::uint32_t& from) {
+    asm volatile("ldmxcsr %0" ::"m"(from) : "memory");
+}
+#endif
 
 #if defined(QUILLFEN_FP_X87)
 // 32-bit code computes in SSE2 as well, but every double a function returns
@@ -136,9 +156,13 @@ QUILLFEN_OUT_OF_LINE inline void restoreX87Flags(std::uint16_t hostStatus) {
 
 class DefaultFloatEnvironment {
   public:
-    DefaultFloatEnvironment() : hostMxcsr(_mm_getcsr()) {
+    DefaultFloatEnvironment() {
+        storeMxcsr(hostMxcsr);
         if ((hostMxcsr & ~kMxcsrFlags) != kDefaultMxcsr) {
-            _mm_setcsr(kDefaultMxcsr);
+            // From the stack: the constant itself would cost 32-bit PIC code
+            // a call for its address ahead of the switch.
+            const std::uint32_t standard = kDefaultMxcsr;
+            loadMxcsr(standard);
         }
 #if defined(QUILLFEN_FP_X87)
         hostX87Control = readX87Control();
@@ -166,7 +190,7 @@ class DefaultFloatEnvironment {
         // Written back without a look first: nearly every add() raises the
         // inexact flag, so a check would find a difference anyway and cost
         // one more MXCSR access (about 4 ns here).
-        _mm_setcsr(hostMxcsr);
+        loadMxcsr(hostMxcsr);
     }
 
     DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
