@@ -9,14 +9,21 @@
 # and the C runtime's start-up are stand-ins under tests/windows/msvc_runtime.
 set(CMAKE_SYSTEM_NAME Windows)
 
-find_program(QUILLFEN_CLANG_CL NAMES clang-cl clang-cl-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
-find_program(QUILLFEN_LLD_LINK_TOOL NAMES lld-link lld-link-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
-find_program(QUILLFEN_LLVM_RC NAMES llvm-rc llvm-rc-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
-find_program(QUILLFEN_LLVM_LIB NAMES llvm-lib llvm-lib-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
-find_program(QUILLFEN_LLVM_MT NAMES llvm-mt llvm-mt-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
-# The checks of the PE file read GNU objdump's report of it (Debian
-# binutils-mingw-w64-i686 or -x86-64); nothing of MinGW builds anything here.
-find_program(QUILLFEN_PE_OBJDUMP NAMES ${QUILLFEN_MINGW_TRIPLET}-objdump REQUIRED)
+# The checks of the PE file read GNU objdump's report of it; nothing of
+# MinGW builds anything here.
+foreach(tool IN ITEMS "CLANG_CL:clang-cl:clang-tools-14" "LLD_LINK_TOOL:lld-link:lld" "LLVM_RC:llvm-rc:llvm"
+                      "LLVM_LIB:llvm-lib:llvm" "LLVM_MT:llvm-mt:llvm"
+                      "PE_OBJDUMP:${QUILLFEN_MINGW_TRIPLET}-objdump:binutils-mingw-w64")
+  string(REPLACE ":" ";" tool "${tool}")
+  list(GET tool 0 variable)
+  list(GET tool 1 program)
+  list(GET tool 2 package)
+  find_program(QUILLFEN_${variable} NAMES ${program} ${program}-14 PATHS /usr/lib/llvm-14/bin)
+  if(NOT QUILLFEN_${variable})
+    message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: ${program} not found (Debian package ${package}); "
+                        "the Visual C++ presets need it")
+  endif()
+endforeach()
 
 set(CMAKE_C_COMPILER ${QUILLFEN_CLANG_CL})
 set(CMAKE_CXX_COMPILER ${QUILLFEN_CLANG_CL})
