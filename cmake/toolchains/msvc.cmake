@@ -54,7 +54,7 @@ set(CMAKE_CXX_FLAGS_INIT "${quillfen_msvc_includes} /D_CRTIMP=")
 set(CMAKE_RC_FLAGS_INIT "-I ${quillfen_wine_include}/windows -I ${quillfen_wine_include}/msvcrt")
 
 # No C runtime library to link a test program against: CMake's compiler
-# checks stop at an object library.
+# checks stop at a static library.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
