@@ -43,7 +43,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/quillfen.h
 if(QUILLFEN_SHIPPED_IMAGES)
   install(PROGRAMS ${QUILLFEN_SHIPPED_IMAGES} DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${QUILLFEN_DEBUG_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug_files)
-else()
+elseif(TARGET quillfen-replay)
   install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(NOT WIN32)
@@ -76,7 +76,9 @@ endif()
 # the library folder, found relative to the program's own folder so that the
 # whole prefix can be moved.
 file(RELATIVE_PATH quillfen_lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-target_compile_definitions(quillfen_loader PRIVATE QUILLFEN_LIBDIR_FROM_BINDIR="${quillfen_lib_from_bin}")
+if(TARGET quillfen_loader)
+  target_compile_definitions(quillfen_loader PRIVATE QUILLFEN_LIBDIR_FROM_BINDIR="${quillfen_lib_from_bin}")
+endif()
 
 # CMake package: Quillfen::quillfen. A request for 1.y is met by an installed
 # 1.x with x >= y, never by another major version.

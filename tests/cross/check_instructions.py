@@ -39,10 +39,14 @@ class Rule:
     architecture's mnemonics at all); work, every instruction that computes,
     compares or converts a floating-point value (moves are fine: they raise
     nothing); call, the calls. environment: a whole instruction that reads or
-    writes the floating-point control or status register."""
+    writes the floating-point control or status register. registers: the
+    mnemonics each entry must hold where the library reads and writes the
+    registers itself; such an entry calls no <cfenv> function either."""
 
-    def __init__(self, name, *, fused, arithmetic, work, environment, call, forbidden=None, hint=""):
+    def __init__(self, name, *, fused, arithmetic, work, environment, call, forbidden=None, hint="",
+                 registers=()):
         self.name = name
+        self.registers = registers
         self.fused = re.compile(f"^({fused})$")
         self.arithmetic = re.compile(f"^({arithmetic})$")
         self.work = re.compile(f"^({work})$")
@@ -61,8 +65,11 @@ X86 = dict(fused=r"v?fn?m(add|sub)\w*", arithmetic=r"v?(add|sub|mul|div)sd",
 # emits with contraction off) give the bits of a multiply and an add and are
 # allowed.
 RULES = [
-    (r"^(elf32-i386|pei-i386)$", Rule("32-bit x86", **X86, hint="-msse2 -mfpmath=sse")),
-    (r"^(elf64-x86-64|pei-x86-64)$", Rule("x86-64", **X86)),
+    # <cfenv> gives the same results on x86 at several times the cost: the
+    # entries must switch MXCSR, and on 32-bit x86 the x87 words, themselves.
+    (r"^(elf32-i386|pei-i386)$", Rule("32-bit x86", **X86, hint="-msse2 -mfpmath=sse",
+                                      registers=("stmxcsr", "ldmxcsr", "fnstcw", "fnstsw", "fldcw"))),
+    (r"^(elf64-x86-64|pei-x86-64)$", Rule("x86-64", **X86, registers=("stmxcsr", "ldmxcsr"))),
     (r"^elf64-littleaarch64$",
      Rule("ARM64", fused=r"fn?m(add|sub)|fml[as]\S*", arithmetic=r"f(add|sub|mul|div)", work=r"f\w+|[su]cvtf",
           environment=r"(mrs|msr)\s.*\bfp(cr|sr)\b", call=r"blr?")),
@@ -130,8 +137,10 @@ class Instructions(unittest.TestCase):
         # Only the library's own code: the C runtime's start-up is not ours.
         # _GLOBAL__N_ is how GCC and clang mangle the anonymous namespace,
         # where the entry points keep the work they guard.
+        # Visual C++ names it ?A0x followed by a hash.
         cls.ours = [i for i in cls.instructions
-                    if "quillfen" in i[0] or "_GLOBAL__N_" in i[0] or i[0].lstrip("_").startswith(("add", "clear"))]
+                    if "quillfen" in i[0] or "_GLOBAL__N_" in i[0] or "?A0x" in i[0]
+                    or i[0].lstrip("_").startswith(("add", "clear"))]
 
     def setUp(self):
         # A target without a rule would pass every check unread.
@@ -175,6 +184,18 @@ class Instructions(unittest.TestCase):
             self.assertTrue(calls and switches, f"{LIBRARY}: {entry} does not switch and call out of line")
             self.assertLess(switches[0], calls[0], f"{LIBRARY}: {entry} calls its work before the switch")
             self.assertTrue(any(i > calls[0] for i in switches), f"{LIBRARY}: {entry} does not restore after the work")
+
+    def test_entry_points_switch_the_registers_themselves(self):
+        if not self.rule.registers:
+            self.skipTest(f"{self.rule.name}: no register accesses required")
+        entries = ENTRY_POINTS & {function for function, _, _ in self.instructions}
+        self.assertEqual(len(entries), 2, f"{LIBRARY}: the two entry points not found in the disassembly")
+        for entry in entries:
+            body = [(mnemonic, line) for function, mnemonic, line in self.instructions if function == entry]
+            fenv = [line for mnemonic, line in body if FENV_CALL.search(line)]
+            self.assertEqual(fenv, [], f"{LIBRARY}: {entry} calls <cfenv> on {self.rule.name}")
+            missing = [m for m in self.rule.registers if not any(mnemonic == m for mnemonic, _ in body)]
+            self.assertEqual(missing, [], f"{LIBRARY}: {entry} lacks these register accesses")
 
 
 if __name__ == "__main__":

@@ -2,8 +2,10 @@
 sees it: imports from the operating system only, and exactly the expected
 export table (names, and ordinals where they are fixed).
 
-check_pe_file.py OBJDUMP DLL EXPORTS, where EXPORTS is a comma-separated
-list of NAME or NAME=ORDINAL."""
+check_pe_file.py OBJDUMP DLL EXPORTS [IMPORTS], where EXPORTS is a
+comma-separated list of NAME or NAME=ORDINAL, and IMPORTS, if given, a
+comma-separated list of the only DLLs it may import from (any case); without
+it, KERNEL32 and the C runtime that Windows ships."""
 
 import re
 import subprocess
@@ -11,10 +13,14 @@ import sys
 import unittest
 
 OBJDUMP, DLL, EXPORTS = sys.argv[1:4]
-del sys.argv[1:4]
+IMPORTS = sys.argv[4] if len(sys.argv) > 4 and not sys.argv[4].startswith("-") else None
+del sys.argv[1:4 if IMPORTS is None else 5]
 
 # KERNEL32 and the C runtime, old (msvcrt) or universal (api-ms-win-crt-*).
-SYSTEM_DLL = re.compile(r"^(kernel32|msvcrt|api-ms-win-crt-[a-z0-9-]+)\.dll$", re.I)
+if IMPORTS is None:
+    SYSTEM_DLL = re.compile(r"^(kernel32|msvcrt|api-ms-win-crt-[a-z0-9-]+)\.dll$", re.I)
+else:
+    SYSTEM_DLL = re.compile("^(" + "|".join(re.escape(name) for name in IMPORTS.split(",")) + ")$", re.I)
 
 
 def headers():

@@ -21,6 +21,8 @@ VECTORS = sys.argv.pop(1)
 
 NAN = float("nan")
 INF = float("inf")
+# The table's QV_SNAN. Python keeps its bits; only arithmetic would quiet it.
+SNAN = struct.unpack("<d", struct.pack("<Q", 0x7FF4000000000000))[0]
 
 
 def bits(value):
@@ -29,7 +31,7 @@ def bits(value):
 
 def c_number(text):
     text = text.strip()
-    return {"NAN": NAN, "INFINITY": INF, "-INFINITY": -INF}.get(text) or float(text)
+    return {"NAN": NAN, "QV_SNAN": SNAN, "INFINITY": INF, "-INFINITY": -INF}.get(text) or float(text)
 
 
 def read_vectors(path):
@@ -80,7 +82,7 @@ class AgainstModel(unittest.TestCase):
         model = Model()
         self.lib.clear()
         x = 1000.0
-        awkward_x = [NAN, INF, -INF, 0.0, -0.0, 1e300, -1e300, 5e-324]
+        awkward_x = [NAN, SNAN, INF, -INF, 0.0, -0.0, 1e300, -1e300, 5e-324]
         awkward_y = [NAN, INF, -INF, 0.1, 0.15, 0.2, 0.5, 0.0, -0.0, 1e300, 5e-324, -1.0]
         level = 0.9
         for call in range(200_000):

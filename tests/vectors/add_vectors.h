@@ -26,6 +26,9 @@ typedef struct {
     QuillfenStep steps[16];
 } QuillfenSeries;
 
+/* A signalling NaN, bits 0x7ff4000000000000, which no standard macro gives. */
+#define QV_SNAN (__builtin_nans(""))
+
 #define QV_A(x, y, r) \
     { QV_ADD, (x), (y), (r) }
 #define QV_NULL(x, y) \
@@ -87,6 +90,14 @@ static const QuillfenSeries kQuillfenSeries[] = {
     {"subnormal levels falling: slope -1e-311, d overflows to -inf, floor (flushed: 300)",
      {QV_A(0, 3e-310, 300), QV_A(10, 2e-310, 60)}},
 
+    /* Time coordinates that 32-bit x86 returns through st(0) (oldestX()):
+     * loading them raises an x87 flag, and traps where the host unmasked it,
+     * unless the call masks the x87 exceptions and takes its flags back. */
+    {"subnormal time coordinate: the x87 denormal flag on 32-bit x86",
+     {QV_A(4.9406564584124654e-324, 0.5, 7200), QV_A(10, 0.4, 60)}},
+    {"signalling NaN time coordinate: the x87 invalid flag on 32-bit x86; D is NaN",
+     {QV_A(QV_SNAN, 0.5, 7200), QV_A(10, 0.4, 1800), QV_A(20, 0.3, 1800)}},
+
     /* The window and the series. */
     {"clear mid-series: next sample is a first sample",
      {QV_A(0, 0.9, 7200), QV_A(100, 0.8, 699.9999999999977), QV_C, QV_A(200, 0.7, 7200)}},
@@ -99,6 +110,7 @@ static const QuillfenSeries kQuillfenSeries[] = {
       QV_A(90, 0.52, 146.33802816901454), QV_A(100, 0.51, 409.9999999999976)}},
 };
 
+#undef QV_SNAN
 #undef QV_A
 #undef QV_NULL
 #undef QV_C

@@ -5,9 +5,10 @@
  * SDK and no C runtime here, so the few KERNEL32 functions it calls are
  * declared below and the program starts at mainCRTStartup itself.
  *
- * It replays the shared vector table through the linked entries and checks
- * that the import library bound them to the DLL's exports: by name, and on
- * 32-bit Windows by the ordinals 1 and 2.
+ * It replays the shared vector table through the linked entries (on 32-bit
+ * Windows also at every 4-byte stack offset) and checks that the import
+ * library bound them to the DLL's exports: by name, and on 32-bit Windows by
+ * the ordinals 1 and 2.
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -116,10 +117,65 @@ static void *address_of_clear(void) {
     return address;
 }
 
+#if defined(_M_IX86)
+/* The 32-bit ABI keeps the stack 4-byte aligned and no more: a host may call
+ * with it at any of the four 4-byte offsets from 16, and a DLL that assumed
+ * 16 (an aligned SSE2 spill) would fault at three of them. The entries are
+ * called from assembly with the stack moved down by stack_shift bytes, and
+ * the stack pointer at each call is kept so that the test can tell it met
+ * every offset. */
+static unsigned long stack_shift;
+static uintptr_t stack_at_call;
+static int offsets_met[4];
+
+static void QUILLFEN_CALL add_shifted(double x, double y, double *out) {
+    uint32_t words[5]; /* as pushed for the standard call: x, y, out */
+    unsigned long shift = stack_shift;
+    const uint32_t *arguments = words;
+    quillfen_add_fn entry = add;
+    memcpy(&words[0], &x, sizeof x);
+    memcpy(&words[2], &y, sizeof y);
+    memcpy(&words[4], &out, sizeof out);
+    /* Everything a call may change is declared changed; the callee removes
+     * its 20 bytes of arguments. */
+    __asm__ volatile(
+        "subl %0, %%esp\n\t"
+        "pushl 16(%1)\n\tpushl 12(%1)\n\tpushl 8(%1)\n\tpushl 4(%1)\n\tpushl (%1)\n\t"
+        "movl %%esp, %3\n\t"
+        "calll *%2\n\t"
+        "addl %0, %%esp"
+        : "+r"(shift), "+r"(arguments), "+r"(entry), "=m"(stack_at_call)
+        :
+        : "eax", "ecx", "edx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6",
+          "xmm7");
+    offsets_met[(stack_at_call & 15) / 4] = 1;
+}
+
+static void QUILLFEN_CALL clear_shifted(void) {
+    unsigned long shift = stack_shift;
+    quillfen_clear_fn entry = clear;
+    __asm__ volatile("subl %0, %%esp\n\tcalll *%1\n\taddl %0, %%esp"
+                     : "+r"(shift), "+r"(entry)
+                     :
+                     : "eax", "ecx", "edx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5",
+                       "xmm6", "xmm7");
+}
+
+static const char *shift_names[] = {"stack moved down by 0 bytes", "stack moved down by 4 bytes",
+                                    "stack moved down by 8 bytes", "stack moved down by 12 bytes"};
+#endif
+
 void mainCRTStartup(void) {
     HANDLE module = GetModuleHandleA("Quillfen.dll");
 
     failures += quillfen_replay_vectors(add, clear, "linked through Quillfen.lib");
+#if defined(_M_IX86)
+    for (stack_shift = 0; stack_shift < 16; stack_shift += 4) {
+        failures += quillfen_replay_vectors(add_shifted, clear_shifted, shift_names[stack_shift / 4]);
+    }
+    check(offsets_met[0] && offsets_met[1] && offsets_met[2] && offsets_met[3], __LINE__,
+          "add was not called at every 4-byte stack offset from 16");
+#endif
 
     check(module != NULL, __LINE__,
           "the program is linked to Quillfen.dll but it is not loaded under that name");

@@ -20,7 +20,10 @@ const double kSignallingNaN = fromBits(0x7ff4000000000000);
 const double kInfinity = fromBits(0x7ff0000000000000);
 const double kSmallestSubnormal = fromBits(1);
 
-const double kAwkwardX[] = {kNaN, kInfinity, -kInfinity, 0.0, -0.0, 1e300, -1e300, kSmallestSubnormal, 1e153};
+// A signalling NaN or a subnormal held as the oldest time coordinate passes
+// through st(0) on 32-bit x86 and raises an x87 flag there.
+const double kAwkwardX[] = {kNaN, kSignallingNaN, kInfinity, -kInfinity,         0.0,
+                            -0.0, 1e300,          -1e300,    kSmallestSubnormal, 1e153};
 
 // Band edges and their neighbours one unit in the last place below.
 const double kAwkwardY[] = {kNaN,
@@ -74,6 +77,12 @@ std::vector<Call> generateSeries(std::uint64_t seed, std::size_t count) {
         if (random.below(1000) < 3) {
             calls.push_back({Call::Kind::Clear, 0.0, 0.0});
             level = 0.05 + 0.95 * random.unit();
+            // Now and then a series starts with falling subnormal levels,
+            // whose line flush-to-zero or denormals-are-zero would make flat.
+            if (random.below(3) == 0 && calls.size() + 2 < count) {
+                calls.push_back({Call::Kind::Add, x, 3e-310});
+                calls.push_back({Call::Kind::Add, x + 10.0, 2e-310});
+            }
             continue;
         }
         const double steps[] = {0.0,  0.0,  -1.0,  -25.5, 1.0,  7.0,

@@ -31,8 +31,9 @@ class SplitMix64 {
 };
 
 // count calls: falling levels that cross every band and refill, with
-// not-a-number and infinite values, band edges, repeated and backward time
-// coordinates, runs long enough to evict, clear() and null result pointers.
+// not-a-number and infinite values, subnormal levels, band edges, repeated
+// and backward time coordinates, runs long enough to evict, clear() and null
+// result pointers.
 std::vector<Call> generateSeries(std::uint64_t seed, std::size_t count);
 
 }  // namespace quillfen::conformance

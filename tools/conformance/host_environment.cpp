@@ -31,6 +31,9 @@ const std::vector<EnvironmentInfo> kEnvironments = {
     {"delphi", "a Delphi program's control words: x87 0x1332, MXCSR 0x1900 (x86)"},
     {"x87-single", "x87 precision lowered to 24 bits, as Direct3D 9 leaves it (x86)"},
     {"flags-raised", "every sticky exception flag already raised by the host"},
+    {"daz", "denormals-are-zero alone, MXCSR 0x1FC0: a mode, not a flag (x86)"},
+    {"x87-flag",
+     "only the x87 precision flag raised by the host, which a flag the call raises must not clear (x86)"},
 };
 
 #if defined(QUILLFEN_HOST_ARM64) || defined(QUILLFEN_HOST_ARM32)
@@ -104,6 +107,10 @@ bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string&
         wanted = x86(0x1F80, 0x007F);
     else if (name == "flags-raised")
         wanted = x86(0x1F80, 0x037F, 0x3F);
+    else if (name == "daz")
+        wanted = x86(0x1FC0, 0x037F);
+    else if (name == "x87-flag")  // precision; a subnormal or signalling NaN through st(0) raises another
+        wanted = {x86(0x1F80, 0x037F).control, std::uint64_t{0x20} << 32};
     else
         return false;
     return true;
@@ -229,7 +236,7 @@ bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string&
         wanted = {FE_TONEAREST, FE_ALL_EXCEPT};
     else if (name == "flush-to-zero")
         reason = "no portable way to flush subnormals on this processor";
-    else if (name == "delphi" || name == "x87-single")
+    else if (name == "delphi" || name == "x87-single" || name == "daz" || name == "x87-flag")
         reason = "x86 control words; this is no x86";
 #if defined(__riscv)
     else if (name == "traps")
@@ -268,7 +275,7 @@ bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string&
         wanted = {kInvalidDivideOverflowTraps, 0};
     else if (name == "flags-raised")
         wanted = {0, kArmFlags};
-    else if (name == "delphi" || name == "x87-single")
+    else if (name == "delphi" || name == "x87-single" || name == "daz" || name == "x87-flag")
         reason = std::string("x86 control words; this is ") + kProcessor;
     else
         return false;
