@@ -5,6 +5,7 @@ import itertools
 import os
 import pty
 import select
+import shutil
 import struct
 import subprocess
 import sys
@@ -14,6 +15,9 @@ import unittest
 
 REPLAY = sys.argv.pop(1)
 EXAMPLES = sys.argv.pop(1)
+# A library that answers -1 to every add(), and a preload that hides /proc/self/exe.
+PLANTED = sys.argv.pop(1)
+WITHOUT_PROC = sys.argv.pop(1)
 
 
 # A shared library that is surely there, of this machine's kind, and has no
@@ -393,6 +397,61 @@ class Usage(unittest.TestCase):
                     result = run(*args, stdin="0,0.4\n", cwd=folder)
                     self.assertEqual((result.returncode, result.stderr), (0, ""))
                     self.assertEqual(result.stdout, "x,y,interval\n" + ("0,0.4,1800\n" if args[-1] == "-" else "0,0.5,7200\n"))
+
+
+class LibraryLookup(unittest.TestCase):
+    """By default the library is the one beside the program (or in its
+    prefix's library folder), never one in the current folder, which anyone
+    may have filled: here the current folder holds a planted library under
+    the real one's name, whose answer, -1, the real one never gives."""
+
+    REAL = "x,y,interval\n0,0.9,7200\n"
+    PLANTED_ANSWER = "x,y,interval\n0,0.9,-1\n"
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.bin = os.path.join(folder.name, "bin")
+        self.work = os.path.join(folder.name, "work")
+        os.mkdir(self.bin)
+        os.mkdir(self.work)
+        shutil.copy(REPLAY, self.bin)
+        shutil.copy(os.path.join(os.path.dirname(REPLAY), "libquillfen.so.1"), self.bin)
+        shutil.copy(PLANTED, os.path.join(self.work, "libquillfen.so.1"))
+        self.program = os.path.join(self.bin, os.path.basename(REPLAY))
+
+    def replay(self, command, **env):
+        return subprocess.run(command, input=b"0,0.9\n", capture_output=True, cwd=self.work,
+                              env={**os.environ, **env})
+
+    def test_without_proc_self_exe_the_name_it_was_started_by_is_used(self):
+        relative = os.path.relpath(self.program, self.work)
+        for name in [self.program, relative]:
+            with self.subTest(name=name):
+                result = self.replay([name], LD_PRELOAD=WITHOUT_PROC)
+                self.assertEqual((result.returncode, result.stdout.decode()), (0, self.REAL), result.stderr)
+
+    def test_with_no_way_to_find_itself_it_asks_for_the_library(self):
+        result = self.replay([self.program], LD_PRELOAD=WITHOUT_PROC, QUILLFEN_TEST_NO_EXECFN="1")
+        self.assertEqual((result.returncode, result.stdout), (2, b""))
+        self.assertIn("quillfen-replay: cannot find the library beside this program (cannot read /proc/self/exe: "
+                      "No such file or directory);\nchoose it with --library PATH\n", result.stderr.decode())
+        # The planted library is loaded when asked for by name: it is only
+        # the default that must never find it.
+        result = self.replay([self.program, "--library", "libquillfen.so.1"], LD_PRELOAD=WITHOUT_PROC,
+                             QUILLFEN_TEST_NO_EXECFN="1")
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, self.PLANTED_ANSWER), result.stderr)
+
+    def test_with_proc_unmounted(self):
+        # The real case, where the system allows it: a mount namespace of
+        # its own without /proc.
+        probe = subprocess.run(["unshare", "-m", "sh", "-c", "umount -l /proc"], capture_output=True) \
+            if shutil.which("unshare") else None
+        if probe is None or probe.returncode != 0:
+            self.skipTest("cannot unmount /proc in a mount namespace of its own here")
+        script = 'umount -l /proc && test ! -e /proc/self && exec "$0"'
+        result = self.replay(["unshare", "-m", "sh", "-c", script, self.program])
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, self.REAL), result.stderr)
 
 
 if __name__ == "__main__":

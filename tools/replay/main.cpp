@@ -144,7 +144,15 @@ int main(int argc, char** argv) {
     }
 
     if (!libraryGiven) {
-        libraryPath = quillfen::defaultLibraryPath();
+        std::string why;
+        libraryPath = quillfen::defaultLibraryPath(why);
+        if (libraryPath.empty()) {
+            std::fprintf(stderr,
+                         "quillfen-replay: cannot find the library beside this program (%s);\n"
+                         "choose it with --library PATH\n",
+                         why.c_str());
+            return 2;
+        }
     }
     quillfen::LoadedLibrary library;
     std::string reason;
