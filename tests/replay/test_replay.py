@@ -212,7 +212,7 @@ class GoodInput(unittest.TestCase):
 class BadInput(unittest.TestCase):
     CASES = [
         ("one field", "0.5", "expected two fields x,y, found one: '0.5'"),
-        ("three fields", "1,2,3", "expected two fields x,y, found 3: '1,2,3'"),
+        ("three fields", "1,2,3", "expected two fields x,y, found 3: '1,2,3'; choose the columns with --columns X,Y"),
         ("clear in capitals", "CLEAR", "expected two fields x,y, found one: 'CLEAR'"),
         ("a lone NUL", "\x00", "expected two fields x,y, found one: '\\x00'"),
         ("a partial byte order mark", b"\xef\xbb", "expected two fields x,y, found one: '\\xef\\xbb'"),
@@ -352,7 +352,7 @@ class Usage(unittest.TestCase):
             with self.subTest(option):
                 result = run(option, "--frobnicate")
                 self.assertEqual(result.returncode, 0)
-                self.assertIn("usage: quillfen-replay [--library PATH] [FILE]", result.stdout)
+                self.assertTrue(result.stdout.startswith("usage: quillfen-replay [--library PATH] "), result.stdout)
 
     def test_exit_2_cases(self):
         with tempfile.TemporaryDirectory() as folder:

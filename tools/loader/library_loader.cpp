@@ -23,8 +23,6 @@
 
 namespace quillfen {
 
-namespace {
-
 #if defined(_WIN32)
 
 std::wstring widen(const std::string& utf8) {
@@ -48,6 +46,12 @@ std::string narrow(const std::wstring& wide) {
                         nullptr);
     return utf8;
 }
+
+#endif
+
+namespace {
+
+#if defined(_WIN32)
 
 // The program's own path as UTF-8, however long; empty if Windows will not say.
 std::string programPath(std::string& error) {

@@ -40,6 +40,12 @@ const char* libraryFileName();
 // path. Paths are UTF-8 on Windows too.
 std::string defaultLibraryPath(std::string& error);
 
+#if defined(_WIN32)
+// UTF-8 to and from the UTF-16 of the wide Windows calls.
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+#endif
+
 }  // namespace quillfen
 
 #endif
