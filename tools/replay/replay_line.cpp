@@ -245,7 +245,8 @@ const ReplayLine& LineParser::parse(std::string_view line) {
         appendQuoted(result.message, content);
         return result;
     }
-    const std::string_view fields[2] = {fields_[format_.xColumn], fields_[format_.yColumn]};
+    // Blanks inside quotes, as in " 0.5 ", do not matter to a number.
+    const std::string_view fields[2] = {trim(fields_[format_.xColumn]), trim(fields_[format_.yColumn])};
     double values[2] = {0.0, 0.0};
     FieldStatus status[2];
     for (int i = 0; i < 2; ++i) {
