@@ -2,7 +2,7 @@
 says what the program says of itself. Its synopsis is the usage line of
 --help (and the one docs/replay.md quotes), its OPTIONS are the options
 --help lists, no more and no fewer, its EXIT STATUS the statuses --help
-names, and its title line the project's version.
+names, and its title line the project's version, which --version prints.
 
 usage: test_man_page.py MAN_PAGE REPLAY PAGE VERSION LINTER [unittest args]
 LINTER is the path of mandoc or groff, or - for none."""
@@ -172,6 +172,10 @@ class InStep(unittest.TestCase):
                    for status in sorted(named - documented.keys())]
         if errors:
             self.fail("\n" + "\n".join(errors))
+
+    def test_version_option_prints_the_version(self):
+        result = subprocess.run([REPLAY, "--version"], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout), (0, f"quillfen-replay {VERSION}\n"))
 
     def test_title_line_carries_the_version(self):
         self.assertIsNotNone(self.page.title, f"{MAN_PAGE}: no .TH line")
