@@ -163,7 +163,8 @@ class GoodInput(unittest.TestCase):
 
     def test_headers_that_are_titles(self):
         for header in ["time,level", "nanoseconds,information", "infusion,nan_count", '"time","level"',
-                       "\ufefftime,level", "Time,Level", "_t,_level", "  TIME , level_2 "]:
+                       "\ufefftime,level", "Time,Level", "_t,_level", "  TIME , level_2 ", "время,уровень",
+                       "Zeit,Füllstand", "\u00e9t\u00e9,\u00e9tiage"]:
             with self.subTest(header=header):
                 result = run(stdin=header + "\n0,0.5\n")
                 self.assertEqual((result.returncode, result.stdout), (0, "x,y,interval\n0,0.5,7200\n"), result.stderr)

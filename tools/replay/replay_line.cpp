@@ -14,8 +14,10 @@ bool startsLikeAName(std::string_view text) {
     if (text.empty()) {
         return false;
     }
+    // Any byte beyond ASCII starts a letter of UTF-8, as in время or Füllstand.
     const char c = text.front();
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool isDigit(char c) {

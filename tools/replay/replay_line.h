@@ -77,7 +77,7 @@ class LineParser {
 ReplayLine parseReplayLine(std::string_view line);
 
 // Whether text, a field's value, is a name such as a column title: not a
-// number, and starting with an ASCII letter or _.
+// number, and starting with a letter (ASCII or any character beyond it) or _.
 bool isName(std::string_view text);
 
 // Appends text as a CSV field: as it is, or between quotes with every quote
