@@ -735,7 +735,8 @@ class LibraryLookup(unittest.TestCase):
         if probe is None or probe.returncode != 0:
             self.skipTest("cannot unmount /proc in a mount namespace of its own here")
         script = 'umount -l /proc && test ! -e /proc/self && exec "$0"'
-        result = self.replay(["unshare", "-m", "sh", "-c", script, self.program])
+        # LeakSanitizer, in a sanitizer build, cannot work without /proc.
+        result = self.replay(["unshare", "-m", "sh", "-c", script, self.program], ASAN_OPTIONS="detect_leaks=0")
         self.assertEqual((result.returncode, result.stdout.decode()), (0, self.REAL), result.stderr)
 
 
