@@ -734,9 +734,13 @@ class LibraryLookup(unittest.TestCase):
             if shutil.which("unshare") else None
         if probe is None or probe.returncode != 0:
             self.skipTest("cannot unmount /proc in a mount namespace of its own here")
+        # A sanitizer build reads its options and checks for leaks through
+        # /proc, and fails at the end without it.
+        with open(REPLAY, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("the sanitizers' run time needs /proc")
         script = 'umount -l /proc && test ! -e /proc/self && exec "$0"'
-        # LeakSanitizer, in a sanitizer build, cannot work without /proc.
-        result = self.replay(["unshare", "-m", "sh", "-c", script, self.program], ASAN_OPTIONS="detect_leaks=0")
+        result = self.replay(["unshare", "-m", "sh", "-c", script, self.program])
         self.assertEqual((result.returncode, result.stdout.decode()), (0, self.REAL), result.stderr)
 
 
