@@ -97,6 +97,15 @@ void printSummary(const SummaryReporter& reporter) {
         std::printf("  replay, 1,000,000 samples    %8.2f M samples/s  (target at least 3: %s)\n", rate / 1e6,
                     verdict(rate >= 3e6));
     }
+    const Run* columns = reporter.find("BM_ReplayColumnsAndSeries/1000000/");
+    if (columns != nullptr && !columns->error_occurred && large != nullptr && !large->error_occurred) {
+        const double rate = counter(*columns, "samples_per_s");
+        const double share = rate / counter(*large, "samples_per_s");
+        std::printf(
+            "  replay, 4 columns, --columns and --series  %.2f M samples/s, %.2f of the plain rate "
+            "(target at least 0.67: %s)\n",
+            rate / 1e6, share, verdict(share >= 2.0 / 3.0));
+    }
     if (small != nullptr && large != nullptr && !small->error_occurred && !large->error_occurred) {
         // Ten times the samples may cost at most 1 MiB more.
         const double grown = counter(*large, "peak_KiB") - counter(*small, "peak_KiB");

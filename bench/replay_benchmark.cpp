@@ -1,7 +1,8 @@
 // The replay program over generated series of 100,000 and 1,000,000
 // samples, run as a child process with its output thrown away: samples per
 // second, and the child's peak resident memory, which must not depend on
-// the length of the series.
+// the length of the series. The same series as a recording of four columns,
+// replayed with --columns and --series, must keep up with the plain one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "falling_series.h"
 #include "replay_line.h"
@@ -21,24 +23,39 @@ namespace quillfen::bench {
 
 namespace {
 
-// Written once per length, in the replay format, with a clear line at every
-// refill; removed when the benchmark program ends.
+// The two layouts of a recording: time,level with a clear line at every
+// refill, or time,tank,level,temperature with a tank of its own for every
+// refill, so that both make the same calls.
+enum class Layout { kTwoColumns, kFourColumns };
+
+// Written once per length and layout; removed when the benchmark program ends.
 class SeriesFile {
   public:
-    explicit SeriesFile(std::size_t samples) {
+    SeriesFile(std::size_t samples, Layout layout) {
         path_ = (std::filesystem::temp_directory_path() /
-                 ("quillfen-bench-" + std::to_string(getpid()) + "-" + std::to_string(samples) + ".csv"))
+                 ("quillfen-bench-" + std::to_string(getpid()) + "-" + std::to_string(samples) +
+                  (layout == Layout::kFourColumns ? "-4" : "") + ".csv"))
                     .string();
-        std::string text = "time,level\n";
+        std::string text = layout == Layout::kFourColumns ? "time,tank,level,temperature\n" : "time,level\n";
         bool first = true;
+        unsigned long tank = 0;
         for (const SeriesPoint& p : fallingSeries(samples)) {
             if (p.startsSeries && !first) {
-                text += "clear\n";
+                if (layout == Layout::kTwoColumns) {
+                    text += "clear\n";
+                }
+                ++tank;
             }
             first = false;
             appendShortest(text, p.x);
             text += ',';
+            if (layout == Layout::kFourColumns) {
+                text += "tank-" + std::to_string(tank) + ',';
+            }
             appendShortest(text, p.y);
+            if (layout == Layout::kFourColumns) {
+                text += ",21.5";
+            }
             text += '\n';
         }
         std::FILE* f = std::fopen(path_.c_str(), "wb");
@@ -54,11 +71,12 @@ class SeriesFile {
     bool ok_ = false;
 };
 
-const SeriesFile& seriesFile(std::size_t samples) {
-    static std::map<std::size_t, SeriesFile> files;
-    auto it = files.find(samples);
+const SeriesFile& seriesFile(std::size_t samples, Layout layout) {
+    static std::map<std::pair<std::size_t, Layout>, SeriesFile> files;
+    const auto key = std::make_pair(samples, layout);
+    auto it = files.find(key);
     if (it == files.end()) {
-        it = files.try_emplace(samples, samples).first;
+        it = files.try_emplace(key, samples, layout).first;
     }
     return it->second;
 }
@@ -69,7 +87,13 @@ struct ChildRun {
     long peakKiB;
 };
 
-ChildRun runReplay(const std::string& input) {
+ChildRun runReplay(const std::string& input, Layout layout) {
+    std::vector<const char*> argv = {QUILLFEN_BENCH_REPLAY};
+    if (layout == Layout::kFourColumns) {
+        argv.insert(argv.end(), {"--columns", "time,level", "--series", "tank"});
+    }
+    argv.push_back(input.c_str());
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -77,7 +101,7 @@ ChildRun runReplay(const std::string& input) {
         if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) {
             _exit(127);
         }
-        execl(QUILLFEN_BENCH_REPLAY, QUILLFEN_BENCH_REPLAY, input.c_str(), static_cast<char*>(nullptr));
+        execv(QUILLFEN_BENCH_REPLAY, const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     int status = 0;
@@ -88,9 +112,9 @@ ChildRun runReplay(const std::string& input) {
                     std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
 }
 
-void BM_Replay(benchmark::State& state) {
+void replay(benchmark::State& state, Layout layout) {
     const auto samples = static_cast<std::size_t>(state.range(0));
-    const SeriesFile& file = seriesFile(samples);
+    const SeriesFile& file = seriesFile(samples, layout);
     if (!file.ok()) {
         state.SkipWithError(("cannot write " + file.path()).c_str());
         return;
@@ -98,7 +122,7 @@ void BM_Replay(benchmark::State& state) {
     long peakKiB = 0;
     double seconds = 0.0;
     for (auto _ : state) {
-        const ChildRun run = runReplay(file.path());
+        const ChildRun run = runReplay(file.path(), layout);
         if (!run.ok) {
             state.SkipWithError(QUILLFEN_BENCH_REPLAY " failed on the generated series");
             return;
@@ -113,7 +137,21 @@ void BM_Replay(benchmark::State& state) {
         static_cast<double>(samples) * static_cast<double>(state.iterations()) / seconds;
     state.counters["peak_KiB"] = static_cast<double>(peakKiB);
 }
+
+void BM_Replay(benchmark::State& state) {
+    replay(state, Layout::kTwoColumns);
+}
 BENCHMARK(BM_Replay)->Arg(100000)->Arg(1000000)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+// --columns time,level --series tank over time,tank,level,temperature.
+void BM_ReplayColumnsAndSeries(benchmark::State& state) {
+    replay(state, Layout::kFourColumns);
+}
+BENCHMARK(BM_ReplayColumnsAndSeries)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,10 @@
 // must round-trip: printed in the shortest form and parsed again it gives
 // the same bits (a NaN stays a NaN). The printer is checked against
 // std::to_chars on the parsed values and on the first 8 bytes taken as a
-// double of any bit pattern.
+// double of any bit pattern. The line is parsed a second time as a
+// semicolon-separated recording of four columns with a series column, and
+// every field it splits into, written back as a CSV field and split again,
+// is the same field.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "replay_line.h"
 
@@ -54,6 +58,36 @@ void checkRoundTrip(double x, double y, std::string_view original) {
     }
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Fields as the output writes them must read back as themselves; blanks at
+// either end are not kept by an unquoted field, and are left out.
+void checkFieldsRoundTrip(quillfen::LineParser& parser, std::string_view line) {
+    std::string message;
+    if (!parser.split(line, message)) {
+        if (message.empty()) {
+            fail("a split refused without a message", line);
+        }
+        return;
+    }
+    const std::vector<std::string_view> fields = parser.fields();
+    for (const std::string_view field : fields) {
+        if (field.empty() || isBlank(field.front()) || isBlank(field.back()) ||
+            field.find_first_of("\r\n") != std::string_view::npos) {
+            continue;
+        }
+        std::string written;
+        quillfen::appendCsvField(written, field);
+        quillfen::LineParser again;
+        if (!again.split(written, message) || again.fields().size() != 1 || again.fields()[0] != field) {
+            std::fprintf(stderr, "field written as '%s'\n", written.c_str());
+            fail("a CSV field does not read back", line);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,6 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case quillfen::LineKind::kClear:
             break;
     }
+    quillfen::LineFormat columns;
+    columns.delimiter = ';';
+    columns.twoFields = false;
+    columns.xColumn = 2;
+    columns.yColumn = 0;
+    columns.seriesColumn = 3;
+    quillfen::LineParser parser(columns);
+    const quillfen::ReplayLine& recorded = parser.parse(line);
+    if ((recorded.kind == quillfen::LineKind::kError || recorded.kind == quillfen::LineKind::kNames) &&
+        recorded.message.empty()) {
+        fail("rejected without a message (four columns)", line);
+    }
+    if (recorded.kind == quillfen::LineKind::kSample && parser.fields().size() < 4) {
+        fail("a sample without its series column", line);
+    }
+    checkFieldsRoundTrip(parser, line);
     if (size >= sizeof(double)) {
         double any;
         std::memcpy(&any, data, sizeof any);

@@ -3,7 +3,7 @@ man page linter, and it says what the program says of itself. Its
 synopsis is the usage line of --help (and the one docs/replay.md quotes),
 its OPTIONS are the options --help lists, no more and no fewer, its EXIT
 STATUS the statuses --help names, and its title line the project's
-version.
+version, which --version prints.
 
 usage: test_man_page.py MAN_PAGE PROGRAM PAGE VERSION LINTER [unittest args]
 LINTER is the path of mandoc or groff, or - for none."""
@@ -173,6 +173,13 @@ class InStep(unittest.TestCase):
                    for status in sorted(named - documented.keys())]
         if errors:
             self.fail("\n" + "\n".join(errors))
+
+    def test_version_option_prints_the_version(self):
+        # One line: the program's name first, the project's version last.
+        result = subprocess.run([REPLAY, "--version"], capture_output=True, text=True)
+        name = os.path.basename(REPLAY)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, rf"\A{re.escape(name)}( .*)? {re.escape(VERSION)}\n\Z")
 
     def test_title_line_carries_the_version(self):
         self.assertIsNotNone(self.page.title, f"{MAN_PAGE}: no .TH line")

@@ -4,7 +4,10 @@ exits."""
 import itertools
 import os
 import pty
+import resource
 import select
+import signal
+import shutil
 import struct
 import subprocess
 import sys
@@ -14,6 +17,9 @@ import unittest
 
 REPLAY = sys.argv.pop(1)
 EXAMPLES = sys.argv.pop(1)
+# A library that answers -1 to every add(), and a preload that hides /proc/self/exe.
+PLANTED = sys.argv.pop(1)
+WITHOUT_PROC = sys.argv.pop(1)
 
 
 # A shared library that is surely there, of this machine's kind, and has no
@@ -157,7 +163,8 @@ class GoodInput(unittest.TestCase):
 
     def test_headers_that_are_titles(self):
         for header in ["time,level", "nanoseconds,information", "infusion,nan_count", '"time","level"',
-                       "\ufefftime,level", "Time,Level", "_t,_level", "  TIME , level_2 "]:
+                       "\ufefftime,level", "Time,Level", "_t,_level", "  TIME , level_2 ", "время,уровень",
+                       "Zeit,Füllstand", "\u00e9t\u00e9,\u00e9tiage"]:
             with self.subTest(header=header):
                 result = run(stdin=header + "\n0,0.5\n")
                 self.assertEqual((result.returncode, result.stdout), (0, "x,y,interval\n0,0.5,7200\n"), result.stderr)
@@ -208,7 +215,7 @@ class GoodInput(unittest.TestCase):
 class BadInput(unittest.TestCase):
     CASES = [
         ("one field", "0.5", "expected two fields x,y, found one: '0.5'"),
-        ("three fields", "1,2,3", "expected two fields x,y, found 3: '1,2,3'"),
+        ("three fields", "1,2,3", "expected two fields x,y, found 3: '1,2,3'; choose the columns with --columns X,Y"),
         ("clear in capitals", "CLEAR", "expected two fields x,y, found one: 'CLEAR'"),
         ("a lone NUL", "\x00", "expected two fields x,y, found one: '\\x00'"),
         ("a partial byte order mark", b"\xef\xbb", "expected two fields x,y, found one: '\\xef\\xbb'"),
@@ -231,6 +238,19 @@ class BadInput(unittest.TestCase):
         ("two signs", "+-1,0.2", "x '+-1' is not a number"),
         ("overflow", "1,1e400", "y '1e400' is out of the double range"),
         ("hexadecimal", "0x10,0.2", "x '0x10' has characters after the number"),
+        ("a field of exactly 40 bytes is shown whole", "1," + "9" * 39 + "z", "y '" + "9" * 39 + "z' has characters after the number"),
+        ("a word that starts like clear", "clearance,1", "x 'clearance' is not a number"),
+        ("clear with a field", "clear,1", "x 'clear' is not a number"),
+        ("clear with a delimiter after it", "clear,", "x 'clear' is not a number"),
+        ("a byte order mark after the first line", b"\xef\xbb\xbf1,0.4", "x '\\xef\\xbb\\xbf1' is not a number"),
+        ("a lone quote", '",0.5', "field 1 opens a quote that is not closed: '\",0.5'"),
+        ("a lone quote as y", '1,"', "field 2 opens a quote that is not closed: '\"'"),
+        ("a quote left open", '1,"0.5', "field 2 opens a quote that is not closed: '\"0.5'"),
+        ("characters after the closing quote", '1,"0.5"x', "field 2 has characters after its closing quote: '\"0.5\"x'"),
+        ("an empty quoted field", '1,""', "y is empty"),
+        ("a quoted name", '1,"level"', "y 'level' is not a number"),
+        ("a decimal comma in quotes", '"0,5",0.2', "x '0,5' has a decimal comma; numbers take a decimal point"),
+        ("a decimal comma gives fields", "0,5,0,9", "expected two fields x,y, found 4: '0,5,0,9'; choose the columns with --columns X,Y"),
     ]
 
     def test_stops_at_the_bad_line_and_keeps_what_came_before(self):
@@ -315,6 +335,46 @@ class Streams(unittest.TestCase):
                             os.close(write_end)
                         child.kill()
 
+    def test_results_before_a_line_too_long_in_a_file_come_first(self):
+        # A file is written in blocks, not before each read: the results
+        # must still go out before the message.
+        with tempfile.NamedTemporaryFile("wb", suffix=".csv", delete=False) as f:
+            f.write(self.HEAD + b"7" * (MAX_LINE + 1) + b"\n")
+        self.addCleanup(os.unlink, f.name)
+        result = run(f.name, merged=True)
+        self.assertEqual((result.returncode, result.stdout),
+                         (1, self.PRINTED + f"{f.name}:4: line longer than {MAX_LINE} bytes\n"))
+
+    def test_a_standard_input_that_cannot_be_read_prints_nothing(self):
+        with open(os.devnull, "wb") as write_only:
+            result = subprocess.run([REPLAY], stdin=write_only, capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout), (2, ""))
+        self.assertEqual(result.stderr, "quillfen-replay: error reading standard input: Bad file descriptor\n")
+
+    def test_a_write_cut_short_by_the_file_size_limit_stops_the_run(self):
+        # The first write is cut to 10 bytes; the next one fails.
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (10, 10))
+
+        with tempfile.TemporaryFile() as output:
+            result = subprocess.run([REPLAY], input=b"0,0.9\n100,0.8\n", stdout=output, stderr=subprocess.PIPE,
+                                    preexec_fn=limit)
+            output.seek(0)
+            self.assertEqual(output.read(), b"x,y,interval\n"[:10])
+        self.assertEqual((result.returncode, result.stderr), (2, b"quillfen-replay: cannot write the output: File too large\n"))
+
+    def test_output_larger_than_the_buffer_after_a_failed_write_still_ends(self):
+        # One series value longer than the 64 KiB output buffer: the write
+        # that fails comes while it is copied in, and the rest must still go.
+        # The timeout only guards against a program that never ends.
+        value = b"v" * 200000
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([REPLAY, "--series", "3"], input=b"1,0.8," + value + b"\n",
+                                    stdout=full, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, b"quillfen-replay: cannot write the output: No space left on device\n"))
+
     @staticmethod
     def read_lines(stream, count):
         """count lines from stream; what has come if they do not come within
@@ -348,7 +408,17 @@ class Usage(unittest.TestCase):
             with self.subTest(option):
                 result = run(option, "--frobnicate")
                 self.assertEqual(result.returncode, 0)
-                self.assertIn("usage: quillfen-replay [--library PATH] [FILE]", result.stdout)
+                self.assertTrue(result.stdout.startswith("usage: quillfen-replay [--library PATH] "), result.stdout)
+
+    def test_help_states_the_real_line_limit(self):
+        # The limit itself is held by test_the_longest_line_is_taken_and_one_byte_more_is_not.
+        help_text = " ".join(run("--help").stdout.split())
+        self.assertIn(f"hold at most {MAX_LINE} bytes", help_text)
+
+    def test_version(self):
+        result = run("--version")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertRegex(result.stdout, r"^quillfen-replay \d+\.\d+\.\d+\n$")
 
     def test_exit_2_cases(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -369,6 +439,10 @@ class Usage(unittest.TestCase):
                 ("missing PATH", ["--library"], "--library needs a PATH", {}),
                 ("empty PATH", ["--library", ""], "--library PATH is empty", {}),
                 ("empty PATH, joined form", ["--library="], "--library PATH is empty", {}),
+                ("a flag with a value", ["--keep-going=yes"], "--keep-going takes no value: --keep-going=yes", {}),
+                ("an unknown option with a value", ["--frob=1"], "unknown option --frob=1", {}),
+                ("a short option", ["-k"], "unknown option -k", {}),
+                ("no CHAR", ["--delimiter"], "--delimiter needs a CHAR", {}),
             ]
             for what, args, message, options in cases:
                 with self.subTest(what):
@@ -393,6 +467,281 @@ class Usage(unittest.TestCase):
                     result = run(*args, stdin="0,0.4\n", cwd=folder)
                     self.assertEqual((result.returncode, result.stderr), (0, ""))
                     self.assertEqual(result.stdout, "x,y,interval\n" + ("0,0.4,1800\n" if args[-1] == "-" else "0,0.5,7200\n"))
+
+
+# Four columns as a recorder writes them: two tanks, interleaved runs.
+SENSORS = """time,tank,level,temperature
+0,north,0.9,20.5
+100,north,0.8,20.4
+0,south,0.5,18
+100,south,0.45,18.1
+200,north,0.7,20.3
+"""
+
+
+def replay_two_columns(samples):
+    """The results of plain x,y lines, each list of (x, y) a series of its
+    own, separated by clear: what --columns and --series must agree with."""
+    text = "clear\n".join("".join(f"{x},{y}\n" for x, y in series) for series in samples)
+    result = run(stdin=text)
+    assert result.returncode == 0, result.stderr
+    return result.stdout.split("\n", 1)[1]
+
+
+class Columns(unittest.TestCase):
+    def test_columns_by_name_or_number_pick_x_and_y(self):
+        plain = replay_two_columns([[("0", "0.9"), ("100", "0.8"), ("0", "0.5"), ("100", "0.45"), ("200", "0.7")]])
+        for columns in ["time,level", "1,3", "time,3", '"time","level"', " time , level "]:
+            with self.subTest(columns=columns):
+                result = run("--columns", columns, stdin=SENSORS)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout, "x,y,interval\n" + plain)
+        # The columns in the other order, and a file without a header.
+        result = run("--columns=3,1", stdin="0.9,x,0\n0.8,x,100\n")
+        self.assertEqual(result.stdout, "x,y,interval\n" + replay_two_columns([[("0", "0.9"), ("100", "0.8")]]))
+
+    def test_header_by_number_is_a_header_only_if_x_and_y_are_names(self):
+        cases = [
+            ("names", "t,sensor,level\n0,a,0.9\n", (0, "x,y,interval\n0,0.9,7200\n", "")),
+            ("a number in y", "t,sensor,0.5\n0,a,0.9\n", (1, "x,y,interval\n", "-:1: x 't' is not a number\n")),
+        ]
+        for what, text, expected in cases:
+            with self.subTest(what):
+                result = run("--columns", "1,3", stdin=text)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), expected)
+
+    def test_a_line_without_the_chosen_columns_is_a_bad_line(self):
+        result = run("--columns", "time,level", stdin=SENSORS + "300,north\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "-:7: expected at least 3 fields, found 2: '300,north'\n")
+
+    def test_choosing_what_is_not_there_is_a_usage_error(self):
+        cases = [
+            ("a name not in the header", ["--columns", "time,depth"], SENSORS,
+             "-:1: --columns: no column 'depth' in the header 'time,tank,level,temperature'"),
+            ("a name in a file without a header", ["--columns", "time,level"], "0,0.9\n",
+             "-:1: --columns: no column 'time' in the header '0,0.9'"),
+            ("a number beyond the fields", ["--columns", "1,5"], SENSORS,
+             "-:1: --columns: column 5 is beyond the 4 fields of the first line 'time,tank,level,temperature'"),
+            ("a series name not in the header", ["--series", "pump"], SENSORS,
+             "-:1: --series: no column 'pump' in the header 'time,tank,level,temperature'"),
+            ("a series number beyond the fields", ["--series", "9"], "# first\n\n0,0.9\n",
+             "-:3: --series: column 9 is beyond the 2 fields of the first line '0,0.9'"),
+            ("names and a first line of clear", ["--columns", "time,level"], "clear\n0,0.9\n",
+             "-:1: the header that --columns names columns of is not a line of fields: 'clear'"),
+            ("column 0", ["--columns", "0,1"], SENSORS, "--columns: there is no column 0; columns are counted from 1"),
+            ("series 00", ["--series", "00"], SENSORS, "--series: there is no column 00; columns are counted from 1"),
+            ("three columns", ["--columns", "1,2,3"], SENSORS, "--columns takes two columns X,Y, found 3: '1,2,3'"),
+            ("one column", ["--columns", "time"], SENSORS, "--columns takes two columns X,Y, found 1: 'time'"),
+            ("an empty column", ["--columns", "time,"], SENSORS, "--columns names an empty column"),
+            ("an empty series", ["--series="], SENSORS, "--series names an empty column"),
+            ("no value", ["--columns"], SENSORS, "--columns needs a X,Y"),
+            ("no series value", ["--series"], SENSORS, "--series needs a COLUMN"),
+        ]
+        for what, args, text, message in cases:
+            with self.subTest(what):
+                result = run(*args, stdin=text)
+                self.assertEqual((result.returncode, result.stdout), (2, ""), result.stderr)
+                self.assertEqual(result.stderr.splitlines()[0], ("" if message.startswith("-:") else "quillfen-replay: ") + message)
+
+
+class Series(unittest.TestCase):
+    def test_each_run_of_a_value_is_a_series_of_its_own(self):
+        # north, south, north again: three series, each from an empty window.
+        expected = replay_two_columns([[("0", "0.9"), ("100", "0.8")], [("0", "0.5"), ("100", "0.45")], [("200", "0.7")]])
+        values = ["north", "north", "", "south", "south", "", "north"]
+        lines = [f"{value},{line}" if line else "" for value, line in zip(values, expected.splitlines())]
+        for args in [["--columns", "time,level", "--series", "tank"], ["--columns", "1,3", "--series", "2"]]:
+            with self.subTest(args=args):
+                result = run(*args, stdin=SENSORS)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout, "tank,x,y,interval\n" + "\n".join(lines) + "\n")
+
+    def test_values_and_names_are_written_as_csv_fields(self):
+        cases = [
+            ("plain", "tank", "a", "tank", "a"),
+            ("a comma", '"tank, north"', '"a,b"', '"tank, north"', '"a,b"'),
+            ("a quote", '"the ""tank"""', '"say ""a"""', '"the ""tank"""', '"say ""a"""'),
+            ("spaces are kept inside quotes", '" tank "', '" a "', " tank ", " a "),
+            ("an empty value", "tank", '""', "tank", ""),
+            ("not ASCII", "Behälter", "Nord", "Behälter", "Nord"),
+        ]
+        for what, name, value, printed_name, printed_value in cases:
+            with self.subTest(what):
+                result = subprocess.run([REPLAY, "--series", "3"], input=f"t,y,{name}\n0,0.9,{value}\n".encode(),
+                                        capture_output=True)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stdout.decode(), f"{printed_name},x,y,interval\n{printed_value},0,0.9,7200\n")
+
+    def test_series_by_number_without_a_header_is_named_by_its_number(self):
+        for text, printed in [("0,0.9,a\n", "3,x,y,interval\na,0,0.9,7200\n"), ("", "3,x,y,interval\n"),
+                              ("# only a comment\n", "3,x,y,interval\n")]:
+            with self.subTest(text=text):
+                self.assertEqual(run("--series", "3", stdin=text).stdout, printed)
+        self.assertEqual(run("--series", "tank", stdin="").stdout, "tank,x,y,interval\n")
+
+    def test_clear_and_a_change_of_value_give_one_break(self):
+        text = "t,y,s\n0,0.9,a\nclear\n100,0.8,a\nclear\n200,0.7,b\n300,0.6,b\n"
+        result = run("--series", "s", stdin=text)
+        b = replay_two_columns([[("200", "0.7"), ("300", "0.6")]]).splitlines()
+        self.assertEqual(result.stdout, f"s,x,y,interval\na,0,0.9,7200\n\na,100,0.8,7200\n\nb,{b[0]}\nb,{b[1]}\n")
+
+    def test_memory_stays_flat_over_many_series(self):
+        _, _, _, small = feed_and_wait(["--series", "3"], [b"0,0.9,a\n"])
+        many = (f"{i},0.9,{i:0>1000}\n".encode() for i in range(20000))
+        status, out, err, peak = feed_and_wait(["--series", "3"], many, stdout=subprocess.DEVNULL)
+        self.assertEqual((status, err), (0, ""))
+        self.assertLess(peak - small, 16 * 1024, f"peak {peak} KiB against {small} KiB")
+
+
+class KeepGoing(unittest.TestCase):
+    def test_bad_lines_are_reported_skipped_and_counted(self):
+        text = "time,level\n0,0.9\nbad\n100,0.8\n1,2,3\n200,0.7\n"
+        result = run("--keep-going", stdin=text, merged=True)
+        self.assertEqual(result.returncode, 1)
+        plain = replay_two_columns([[("0", "0.9"), ("100", "0.8"), ("200", "0.7")]]).splitlines()
+        self.assertEqual(result.stdout.splitlines(), [
+            "x,y,interval", plain[0], "-:3: expected two fields x,y, found one: 'bad'", plain[1],
+            "-:5: expected two fields x,y, found 3: '1,2,3'; choose the columns with --columns X,Y", plain[2],
+            "quillfen-replay: 2 bad lines skipped"])
+
+    def test_a_line_too_long_is_skipped_to_its_end(self):
+        # The long line ends in the middle of a later read; the lines after it keep their numbers.
+        for end in [b"\n", b"\r", b"\r\n"]:
+            with self.subTest(end=end):
+                text = b"0,0.9" + end + b"7" * (MAX_LINE + 70000) + end + b"100,0.8" + end + b"x" + end
+                result = run("--keep-going", stdin=text)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "x,y,interval\n0,0.9,7200\n100,0.8,699.9999999999977\n")
+                self.assertEqual(result.stderr, f"-:2: line longer than {MAX_LINE} bytes\n"
+                                                "-:4: expected two fields x,y, found one: 'x'\n"
+                                                "quillfen-replay: 2 bad lines skipped\n")
+
+    def test_nothing_skipped_exits_0_and_says_nothing(self):
+        result = run("--keep-going", stdin="0,0.9\n")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+    def test_usage_errors_still_stop_at_once(self):
+        result = run("--keep-going", "--columns", "a,b", stdin="x,y\n0,0.9\n")
+        self.assertEqual((result.returncode, result.stdout), (2, ""))
+
+
+class Spreadsheets(unittest.TestCase):
+    def test_quoted_fields_and_other_delimiters(self):
+        expected = "x,y,interval\n0,0.9,7200\n100,0.8,699.9999999999977\n"
+        cases = [
+            ("quoted numbers", [], '"time","level"\n"0","0.9"\n" 100 ",0.8\n'),
+            ("semicolons", ["--delimiter", ";"], "time;level\n0;0.9\n100 ; 0.8\n"),
+            ("semicolons, joined form", ["--delimiter=;"], '"time";"level"\n"0";"0.9"\n100;"0.8"\n'),
+            ("a tab by name", ["--delimiter", "tab"], "time\tlevel\n0\t0.9\n100\t0.8\n"),
+            ("a tab by escape", ["--delimiter", "\\t"], "0\t0.9\n100\t 0.8\n"),
+            ("a tab itself", ["--delimiter", "\t"], "0\t0.9\n100\t0.8\n"),
+            ("a space", ["--delimiter", " "], "0 0.9\n100 0.8\n"),
+            ("a comma inside quotes", ["--delimiter", ";", "--columns", "2,3"], '"a,b";0;0.9\n"c;d";100;0.8\n'),
+            ("a spreadsheet's export", ["--delimiter", ";", "--columns", "Zeit,Füllstand"],
+             '\ufeff"Zeit";"Füllstand";"Tank"\r\n"0";"0.9";"Nord"\r\n"100";"0.8";"Nord"\r\n'),
+        ]
+        for what, args, text in cases:
+            with self.subTest(what):
+                result = run(*args, stdin=text)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout, expected)
+
+    def test_a_decimal_comma_is_a_bad_line_that_says_so(self):
+        result = run("--delimiter", ";", stdin="0;0.9\n100;0,8\n")
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "-:2: y '0,8' has a decimal comma; numbers take a decimal point\n"))
+
+    def test_delimiters_that_cannot_work_are_usage_errors(self):
+        for value in ["", ";;", '"', "1", "e", ".", "-", "+", "#", "\n", "\r", "\x01", "§"]:
+            with self.subTest(value=value):
+                result = run("--delimiter", value, stdin="0,0.9\n")
+                self.assertEqual((result.returncode, result.stdout), (2, ""))
+                self.assertIn("--delimiter takes one character", result.stderr)
+
+
+class JoinedRecordings(unittest.TestCase):
+    def test_a_repeated_header_starts_a_new_series(self):
+        first = "time,level\n0,0.9\n100,0.8\n"
+        second = "time,level\r\n0,0.5\r\n100,0.45\r\n"
+        expected = replay_two_columns([[("0", "0.9"), ("100", "0.8")], [("0", "0.5"), ("100", "0.45")]])
+        for what, text in [("as cat joins them", first + second), ("with the second's byte order mark", first + "\ufeff" + second),
+                           ("with blanks around it", first + " time,level \n" + second.split("\n", 1)[1])]:
+            with self.subTest(what):
+                result = run(stdin=text)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout, "x,y,interval\n" + expected)
+
+    def test_a_repeated_header_breaks_a_series_column_too(self):
+        result = run("--series", "3", stdin="t,y,s\n0,0.9,a\nt,y,s\n100,0.8,a\n")
+        self.assertEqual(result.stdout, "s,x,y,interval\na,0,0.9,7200\n\na,100,0.8,7200\n")
+
+    def test_a_different_header_later_is_a_bad_line(self):
+        result = run(stdin="time,level\n0,0.9\nTime,Level\n")
+        self.assertEqual((result.returncode, result.stderr), (1, "-:3: x 'Time' is not a number\n"))
+        # Without a first header, no later line is one.
+        result = run(stdin="0,0.9\ntime,level\n")
+        self.assertEqual((result.returncode, result.stderr), (1, "-:2: x 'time' is not a number\n"))
+
+
+class LibraryLookup(unittest.TestCase):
+    """By default the library is the one beside the program (or in its
+    prefix's library folder), never one in the current folder, which anyone
+    may have filled: here the current folder holds a planted library under
+    the real one's name, whose answer, -1, the real one never gives."""
+
+    REAL = "x,y,interval\n0,0.9,7200\n"
+    PLANTED_ANSWER = "x,y,interval\n0,0.9,-1\n"
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.bin = os.path.join(folder.name, "bin")
+        self.work = os.path.join(folder.name, "work")
+        os.mkdir(self.bin)
+        os.mkdir(self.work)
+        shutil.copy(REPLAY, self.bin)
+        shutil.copy(os.path.join(os.path.dirname(REPLAY), "libquillfen.so.1"), self.bin)
+        shutil.copy(PLANTED, os.path.join(self.work, "libquillfen.so.1"))
+        self.program = os.path.join(self.bin, os.path.basename(REPLAY))
+
+    def replay(self, command, **env):
+        return subprocess.run(command, input=b"0,0.9\n", capture_output=True, cwd=self.work,
+                              env={**os.environ, **env})
+
+    def test_without_proc_self_exe_the_name_it_was_started_by_is_used(self):
+        relative = os.path.relpath(self.program, self.work)
+        for name in [self.program, relative]:
+            with self.subTest(name=name):
+                result = self.replay([name], LD_PRELOAD=WITHOUT_PROC)
+                self.assertEqual((result.returncode, result.stdout.decode()), (0, self.REAL), result.stderr)
+
+    def test_with_no_way_to_find_itself_it_asks_for_the_library(self):
+        result = self.replay([self.program], LD_PRELOAD=WITHOUT_PROC, QUILLFEN_TEST_NO_EXECFN="1")
+        self.assertEqual((result.returncode, result.stdout), (2, b""))
+        self.assertIn("quillfen-replay: cannot find the library beside this program (cannot read /proc/self/exe: "
+                      "No such file or directory);\nchoose it with --library PATH\n", result.stderr.decode())
+        # The planted library is loaded when asked for by name: it is only
+        # the default that must never find it.
+        result = self.replay([self.program, "--library", "libquillfen.so.1"], LD_PRELOAD=WITHOUT_PROC,
+                             QUILLFEN_TEST_NO_EXECFN="1")
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, self.PLANTED_ANSWER), result.stderr)
+
+    def test_with_proc_unmounted(self):
+        # The real case, where the system allows it: a mount namespace of
+        # its own without /proc.
+        probe = subprocess.run(["unshare", "-m", "sh", "-c", "umount -l /proc"], capture_output=True) \
+            if shutil.which("unshare") else None
+        if probe is None or probe.returncode != 0:
+            self.skipTest("cannot unmount /proc in a mount namespace of its own here")
+        # A sanitizer build reads its options and checks for leaks through
+        # /proc, and fails at the end without it.
+        with open(REPLAY, "rb") as f:
+            if b"__asan_init" in f.read():
+                self.skipTest("the sanitizers' run time needs /proc")
+        script = 'umount -l /proc && test ! -e /proc/self && exec "$0"'
+        result = self.replay(["unshare", "-m", "sh", "-c", script, self.program])
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, self.REAL), result.stderr)
 
 
 if __name__ == "__main__":

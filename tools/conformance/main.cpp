@@ -72,7 +72,8 @@ bool parseNumber(const char* text, unsigned long long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string library = quillfen::defaultLibraryPath();
+    std::string notFound;
+    std::string library = quillfen::defaultLibraryPath(notFound);
     std::string output;
     std::string environmentName = "default";
     std::string reference;
@@ -108,6 +109,11 @@ int main(int argc, char** argv) {
         return usage();
     }
 
+    if (library.empty()) {
+        std::fprintf(stderr, "quillfen-conformance: cannot find the library (%s); choose it with --library\n",
+                     notFound.c_str());
+        return 2;
+    }
     quillfen::LoadedLibrary loaded;
     std::string error;
     if (!loaded.open(library, error)) {

@@ -17,6 +17,7 @@ class LoadedLibrary {
     ~LoadedLibrary();
 
     // On failure returns false and leaves the loader's reason in error.
+    // On Windows the path is UTF-8.
     bool open(const std::string& path, std::string& error);
 
     quillfen_add_fn add = nullptr;
@@ -35,7 +36,15 @@ const char* libraryFileName();
 
 // Where the library is by default: beside the running program, or in the
 // library folder of the prefix it is installed in (lib/ next to its bin/).
-std::string defaultLibraryPath();
+// Empty, with the reason in error, when the program cannot find its own
+// path. Paths are UTF-8 on Windows too.
+std::string defaultLibraryPath(std::string& error);
+
+#if defined(_WIN32)
+// UTF-8 to and from the UTF-16 of the wide Windows calls.
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+#endif
 
 }  // namespace quillfen
 

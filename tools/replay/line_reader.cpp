@@ -72,8 +72,18 @@ LineReader::Status LineReader::next(std::string_view& line) {
         const auto* carriageReturn = static_cast<const char*>(std::memchr(start, '\r', before));
         const char* end = carriageReturn != nullptr ? carriageReturn : newline;
         const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : available;
+        if (skipping_) {
+            // The rest of a line too long to hold, read and dropped.
+            pos_ += end != nullptr ? length + 1 : length;
+            skipping_ = end == nullptr;
+            afterCarriageReturn_ = carriageReturn != nullptr;
+            continue;
+        }
         if (carry_.size() + length > maxLine_) {
-            pos_ = len_ = 0;
+            carry_.clear();
+            pos_ += end != nullptr ? length + 1 : length;
+            skipping_ = end == nullptr;
+            afterCarriageReturn_ = carriageReturn != nullptr;
             return Status::kTooLong;
         }
         if (end == nullptr) {

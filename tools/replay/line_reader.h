@@ -15,7 +15,8 @@ class LineReader {
     enum class Status {
         kLine,       // a line, without its line end
         kEnd,        // no more input
-        kTooLong,    // the line has more than maxLine bytes; nothing more is read
+        kTooLong,    // the line has more than maxLine bytes; the next call
+                     // goes on after its end, reading the rest but holding none of it
         kReadError,  // readError() says why
         kStopped,    // beforeRead asked to stop
     };
@@ -47,6 +48,8 @@ class LineReader {
     // The previous line ended with \r: a \n right after it belongs to it.
     bool afterCarriageReturn_ = false;
     bool hasRead_ = false;
+    // Within a line too long to hold: everything up to its end is dropped.
+    bool skipping_ = false;
     int error_ = 0;
     // A line that spans reads; never more than maxLine_ bytes.
     std::string carry_;

@@ -8,9 +8,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -24,6 +28,10 @@
 #define O_BINARY 0
 #endif
 
+#ifndef QUILLFEN_VERSION
+#define QUILLFEN_VERSION "unknown"
+#endif
+
 namespace {
 
 // A longer line is refused: memory stays bounded whatever the input, such
@@ -31,51 +39,93 @@ namespace {
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 constexpr const char* kUsage =
-    "usage: quillfen-replay [--library PATH] [FILE]\n"
+    "usage: quillfen-replay [--library PATH] [--columns X,Y] [--series COLUMN] [--delimiter CHAR] "
+    "[--keep-going] [FILE]\n"
     "\n"
     "Replays a series of samples through the library and prints, for each\n"
     "sample, the interval until the next check as CSV: x,y,interval. An\n"
-    "empty line marks where a 'clear' ended a series.\n"
+    "empty line marks where a series ends: at a 'clear', at a change of the\n"
+    "--series column's value, and at a repeated header.\n"
     "\n"
     "FILE holds one sample a line as x,y; a line 'clear' starts a new series;\n"
     "empty lines and lines starting with # are skipped, and so is a first\n"
-    "line of two names such as time,level. Lines end with LF, CR LF or CR\n"
-    "and hold at most 1048576 bytes. Without FILE, or with -, the samples\n"
+    "line of names such as time,level, and any later line equal to it (as\n"
+    "where recordings were joined with cat), which starts a new series.\n"
+    "Fields may be quoted as spreadsheets quote them (\"0.5\", with \"\" for a\n"
+    "quote inside); numbers take a decimal point. Lines end with LF, CR LF or\n"
+    "CR and hold at most 1048576 bytes. Without FILE, or with -, the samples\n"
     "are read from standard input; each result is written as soon as no\n"
     "more input is waiting.\n"
     "\n"
-    "  --library PATH  load the library from PATH instead of the one\n"
-    "                  installed beside this program\n"
-    "  -h, --help      print this text\n"
-    "  --              end of the options: a FILE that follows may start with -\n"
+    "  --library PATH    load the library from PATH instead of the one\n"
+    "                    installed beside this program\n"
+    "  --columns X,Y     read x and y from these columns, each a name from the\n"
+    "                    header or a number counted from 1; lines may have any\n"
+    "                    number of fields, and the others are ignored\n"
+    "  --series COLUMN   a change of this column's value from one line to the\n"
+    "                    next starts a new series, as a 'clear' does; each\n"
+    "                    output line starts with the value, the header with the\n"
+    "                    column's name\n"
+    "  --delimiter CHAR  fields are separated by CHAR, such as ';' or 'tab',\n"
+    "                    instead of a comma\n"
+    "  --keep-going      report a bad line, skip it and go on; the number of\n"
+    "                    lines skipped is printed at the end\n"
+    "  --version         print the version\n"
+    "  -h, --help        print this text\n"
+    "  --                end of the options: a FILE that follows may start with -\n"
     "\n"
     "Exit status: 0 on success, 1 on a bad input line (reported as\n"
-    "FILE:LINE: reason, after every result before it), 2 on a usage error,\n"
-    "an input that cannot be read, an output that cannot be written or a\n"
-    "library that cannot be loaded.\n";
+    "FILE:LINE: reason, after every result before it; with --keep-going at\n"
+    "the end, if any line was skipped), 2 on a usage error, an input that\n"
+    "cannot be read, an output that cannot be written or a library that\n"
+    "cannot be loaded.\n";
 
-int usageError(const char* what, const char* arg) {
-    std::fprintf(stderr, "quillfen-replay: %s%s\ntry 'quillfen-replay --help'\n", what, arg);
+// Messages go out as UTF-8; a Windows console is written in its own
+// characters instead, where UTF-8 bytes would show as other letters.
+void say(const std::string& text) {
+#ifdef _WIN32
+    HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        const std::wstring wide = quillfen::widen(text);
+        DWORD written = 0;
+        WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+#endif
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+int usageError(const std::string& what) {
+    say("quillfen-replay: " + what + "\ntry 'quillfen-replay --help'\n");
     return 2;
 }
 
 int writeFailed(const quillfen::BufferedOutput& out) {
-    std::fprintf(stderr, "quillfen-replay: cannot write the output: %s\n", std::strerror(out.writeError()));
+    say(std::string("quillfen-replay: cannot write the output: ") + std::strerror(out.writeError()) + "\n");
     return 2;
 }
 
-int openInput(const char* path) {
+std::string quoted(std::string_view text) {
+    std::string s;
+    quillfen::appendQuoted(s, text);
+    return s;
+}
+
+int openInput(const std::string& path) {
 #ifdef _WIN32
-    const int fd = _open(path, _O_RDONLY | _O_BINARY);
+    const std::wstring wide = quillfen::widen(path);
+    const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
     // Windows refuses to open a folder with EACCES, which would read as a
     // question of permissions.
-    struct stat st {};
-    if (fd < 0 && errno == EACCES && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    struct _stat64 st {};
+    if (fd < 0 && errno == EACCES && _wstat64(wide.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR) != 0) {
         errno = EISDIR;
     }
     return fd;
 #else
-    return ::open(path, O_RDONLY | O_BINARY);
+    return ::open(path.c_str(), O_RDONLY | O_BINARY);
 #endif
 }
 
@@ -95,157 +145,455 @@ int unreadableReason(int fd) {
     return S_ISDIR(st.st_mode) ? EISDIR : 0;
 }
 
+// The command line as UTF-8: on Windows from the wide command line, which
+// holds any file name, where argv has only the ANSI code page's letters.
+std::vector<std::string> arguments(int argc, char** argv) {
+#ifdef _WIN32
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::vector<std::string> args;
+        for (int i = 0; i < count; ++i) {
+            args.push_back(quillfen::narrow(wide[i]));
+        }
+        LocalFree(wide);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+// A column chosen on the command line: a name from the header, or a
+// number counted from 1 (a name of digits only is taken as a number).
+struct Column {
+    std::string name;
+    std::size_t number = 0;
+    bool byName() const { return number == 0; }
+    std::string shown() const { return byName() ? quoted(name) : std::to_string(number); }
+};
+
+// The column's text as given, or an error message.
+std::string parseColumn(std::string_view text, const char* option, Column& column) {
+    if (text.empty()) {
+        return std::string(option) + " names an empty column";
+    }
+    if (text.find_first_not_of("0123456789") != std::string_view::npos) {
+        column.name.assign(text);
+        return std::string();
+    }
+    if (text.size() > 9 || text.find_first_not_of('0') == std::string_view::npos) {
+        return std::string(option) + ": there is no column " + std::string(text) +
+               "; columns are counted from 1";
+    }
+    column.number = std::stoul(std::string(text));
+    return std::string();
+}
+
+// The delimiter, or 0 if text names none that can be told from the
+// numbers and quotes in a field.
+char parseDelimiter(const std::string& text) {
+    if (text == "tab" || text == "\\t") {
+        return '\t';
+    }
+    if (text.size() != 1) {
+        return '\0';
+    }
+    const char c = text[0];
+    const auto byte = static_cast<unsigned char>(c);
+    const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (alphanumeric || (byte < 0x20 && c != '\t') || byte >= 0x7f || c == '"' || c == '.' || c == '+' ||
+        c == '-' || c == '#') {
+        return '\0';
+    }
+    return c;
+}
+
+std::string_view withoutBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args = arguments(argc, argv);
     std::string libraryPath;
     bool libraryGiven = false;
-    const char* fileArg = nullptr;
+    std::string columnsArg;
+    bool columnsGiven = false;
+    std::string seriesArg;
+    bool seriesGiven = false;
+    char delimiter = ',';
+    bool keepGoing = false;
+    const std::string* fileArg = nullptr;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!optionsEnded && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (fileArg != nullptr) {
+                return usageError("more than one FILE: " + arg);
+            }
+            fileArg = &arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
             quillfen::BufferedOutput out(1);
             out.append(kUsage);
             return out.flush() ? 0 : writeFailed(out);
         }
-        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (!optionsEnded && std::strcmp(arg, "--library") == 0) {
-            if (i + 1 == argc) {
-                return usageError("--library needs a PATH", "");
-            }
-            libraryPath = argv[++i];
+        if (arg == "--version") {
+            quillfen::BufferedOutput out(1);
+            out.append("quillfen-replay " QUILLFEN_VERSION "\n");
+            return out.flush() ? 0 : writeFailed(out);
+        }
+        if (arg == "--keep-going") {
+            keepGoing = true;
+            continue;
+        }
+        // The options with a value, as --name VALUE or --name=VALUE.
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        std::string* value = nullptr;
+        const char* what = "";
+        if (name == "--library") {
+            value = &libraryPath;
             libraryGiven = true;
-        } else if (!optionsEnded && std::strncmp(arg, "--library=", 10) == 0) {
-            libraryPath = arg + 10;
-            libraryGiven = true;
-        } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
-            return usageError("unknown option ", arg);
-        } else if (fileArg != nullptr) {
-            return usageError("more than one FILE: ", arg);
+            what = "PATH";
+        } else if (name == "--columns") {
+            value = &columnsArg;
+            columnsGiven = true;
+            what = "X,Y";
+        } else if (name == "--series") {
+            value = &seriesArg;
+            seriesGiven = true;
+            what = "COLUMN";
+        } else if (name == "--delimiter") {
+            what = "CHAR";
+        } else if (name == "--keep-going" || name == "--version" || name == "--help") {
+            return usageError(name + " takes no value: " + arg);
         } else {
-            fileArg = arg;
+            return usageError("unknown option " + arg);
+        }
+        std::string given;
+        if (equals != std::string::npos) {
+            given = arg.substr(equals + 1);
+        } else if (i + 1 == args.size()) {
+            return usageError(name + " needs a " + what);
+        } else {
+            given = args[++i];
+        }
+        if (value != nullptr) {
+            *value = given;
+        } else if ((delimiter = parseDelimiter(given)) == '\0') {
+            return usageError(
+                "--delimiter takes one character that is not part of a number, a quote or a "
+                "comment, such as ';' or tab: " +
+                quoted(given));
         }
     }
     if (libraryGiven && libraryPath.empty()) {
-        return usageError("--library PATH is empty", "");
+        return usageError("--library PATH is empty");
     }
 
-    const bool fromStdin = fileArg == nullptr || std::strcmp(fileArg, "-") == 0;
-    const char* inputName = fromStdin ? "-" : fileArg;
-    const char* readableName = fromStdin ? "standard input" : fileArg;
-    const int input = fromStdin ? 0 : openInput(fileArg);
+    // The columns as given; resolved against the first line of the input.
+    Column columns[2];
+    Column series;
+    if (columnsGiven) {
+        quillfen::LineParser optionParser;
+        std::string why;
+        if (!optionParser.split(columnsArg, why)) {
+            return usageError("--columns " + quoted(columnsArg) + ": " + why);
+        }
+        if (optionParser.fields().size() != 2) {
+            return usageError("--columns takes two columns X,Y, found " +
+                              std::to_string(optionParser.fields().size()) + ": " + quoted(columnsArg));
+        }
+        for (int i = 0; i < 2; ++i) {
+            const std::string error = parseColumn(optionParser.fields()[i], "--columns", columns[i]);
+            if (!error.empty()) {
+                return usageError(error);
+            }
+        }
+    } else {
+        columns[0].number = 1;
+        columns[1].number = 2;
+    }
+    if (seriesGiven) {
+        const std::string error = parseColumn(seriesArg, "--series", series);
+        if (!error.empty()) {
+            return usageError(error);
+        }
+    }
+    const bool needsHeader = columns[0].byName() || columns[1].byName() || (seriesGiven && series.byName());
+
+    const bool fromStdin = fileArg == nullptr || *fileArg == "-";
+    const std::string inputName = fromStdin ? "-" : *fileArg;
+    const std::string readableName = fromStdin ? "standard input" : *fileArg;
+    const int input = fromStdin ? 0 : openInput(*fileArg);
     const int unreadable = input < 0 ? errno : unreadableReason(input);
     if (unreadable != 0) {
-        std::fprintf(stderr, "quillfen-replay: cannot read %s: %s\n", readableName,
-                     std::strerror(unreadable));
+        say("quillfen-replay: cannot read " + readableName + ": " + std::strerror(unreadable) + "\n");
         return 2;
     }
 
     if (!libraryGiven) {
-        libraryPath = quillfen::defaultLibraryPath();
+        std::string why;
+        libraryPath = quillfen::defaultLibraryPath(why);
+        if (libraryPath.empty()) {
+            say("quillfen-replay: cannot find the library beside this program (" + why +
+                ");\nchoose it with --library PATH\n");
+            return 2;
+        }
     }
     quillfen::LoadedLibrary library;
     std::string reason;
     if (!library.open(libraryPath, reason)) {
-        std::fprintf(stderr, "quillfen-replay: cannot load the library %s: %s\n", libraryPath.c_str(),
-                     reason.c_str());
+        say("quillfen-replay: cannot load the library " + libraryPath + ": " + reason + "\n");
         return 2;
     }
 
     quillfen::BufferedOutput out(1);
-    out.append("x,y,interval\n");
+    // The header goes out once the input has been read from; with --series
+    // it names the column, which the input's own header may tell.
+    std::string seriesName =
+        seriesGiven ? (series.byName() ? series.name : std::to_string(series.number)) : "";
+    bool headerOut = false;
+    bool headerKnown = !seriesGiven;
+    auto writeHeader = [&] {
+        if (!headerOut) {
+            std::string header;
+            if (seriesGiven) {
+                quillfen::appendCsvField(header, seriesName);
+                header += ',';
+            }
+            header += "x,y,interval\n";
+            out.append(header);
+            headerOut = true;
+        }
+    };
     // Before waiting on a pipe or a terminal, everything computed so far
     // goes out; a file is read without waiting and written in full blocks.
     const bool live = isLive(input);
     bool started = false;
     quillfen::LineReader reader(input, kMaxLineBytes, [&] {
+        if (started && headerKnown) {
+            writeHeader();
+        }
         const bool ok = !live || !started || out.flush();
         started = true;
         return ok;
     });
 
+    // Columns given by number hold from the start, those by name once the
+    // header is read.
+    quillfen::LineFormat format;
+    format.delimiter = delimiter;
+    format.twoFields = !columnsGiven && !seriesGiven;
+    format.xColumn = columns[0].byName() ? 0 : columns[0].number - 1;
+    format.yColumn = columns[1].byName() ? 1 : columns[1].number - 1;
+    format.seriesColumn = !seriesGiven ? quillfen::kNoColumn : series.byName() ? 0 : series.number - 1;
+    quillfen::LineParser parser(format);
+
     std::string_view line;
     unsigned long lineNumber = 0;
+    unsigned long skipped = 0;
     bool seenContent = false;
+    // The first line if it was a header: a line equal to it is one again.
+    std::string header;
     // Whether a sample has been printed since the last series break.
     bool seriesOpen = false;
+    // The --series value of the current series, and its start of line.
+    std::string seriesValue;
+    bool seriesStarted = false;
+    std::string seriesPrefix;
+
+    auto breakSeries = [&] {
+        // An empty line: CSV readers skip it, and gnuplot does not join the
+        // points on either side of it.
+        if (seriesOpen) {
+            out.append("\n");
+            seriesOpen = false;
+        }
+    };
+    // A bad line: reported after everything before it; false ends the run.
+    auto badLine = [&](const std::string& what) {
+        writeHeader();
+        if (!out.flush()) {
+            return false;
+        }
+        say(inputName + ":" + std::to_string(lineNumber) + ": " + what + "\n");
+        ++skipped;
+        return keepGoing;
+    };
+    auto endOfRun = [&] {
+        if (!out.flush()) {
+            return writeFailed(out);
+        }
+        if (keepGoing && skipped != 0) {
+            say("quillfen-replay: " + std::to_string(skipped) + (skipped == 1 ? " bad line" : " bad lines") +
+                " skipped\n");
+        }
+        return skipped != 0 ? 1 : 0;
+    };
     for (;;) {
         const quillfen::LineReader::Status status = reader.next(line);
         if (status == quillfen::LineReader::Status::kEnd) {
-            break;
+            writeHeader();
+            return endOfRun();
         }
         if (status == quillfen::LineReader::Status::kStopped) {
             return writeFailed(out);
         }
         if (status == quillfen::LineReader::Status::kReadError) {
             // Nothing read at all: the input was never there, so no header either.
-            if (!reader.hasRead()) {
-                out.discard();
+            if (reader.hasRead()) {
+                writeHeader();
             }
             if (!out.flush()) {
                 return writeFailed(out);
             }
-            std::fprintf(stderr, "quillfen-replay: error reading %s: %s\n", readableName,
-                         std::strerror(reader.readError()));
+            say("quillfen-replay: error reading " + readableName + ": " + std::strerror(reader.readError()) +
+                "\n");
             return 2;
         }
         ++lineNumber;
         if (status == quillfen::LineReader::Status::kTooLong) {
-            if (!out.flush()) {
-                return writeFailed(out);
+            if (!badLine("line longer than " + std::to_string(kMaxLineBytes) + " bytes")) {
+                return out.failed() ? writeFailed(out) : endOfRun();
             }
-            std::fprintf(stderr, "%s:%lu: line longer than %lu bytes\n", inputName, lineNumber,
-                         static_cast<unsigned long>(kMaxLineBytes));
-            return 1;
-        }
-        // Files saved by spreadsheet programs often begin with a UTF-8 byte order mark.
-        if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") {
-            line.remove_prefix(3);
-        }
-        const quillfen::ReplayLine parsed = quillfen::parseReplayLine(line);
-        if (parsed.kind == quillfen::LineKind::kSkip) {
             continue;
         }
-        const bool first = !seenContent;
-        seenContent = true;
-        switch (parsed.kind) {
-            case quillfen::LineKind::kClear:
+        // Files saved by spreadsheet programs often begin with a UTF-8 byte order mark.
+        if (lineNumber == 1 && line.substr(0, 3) == kByteOrderMark) {
+            line.remove_prefix(3);
+        }
+        if (!header.empty()) {
+            // Recordings joined with cat: the next one's header, maybe with its mark.
+            std::string_view candidate = line;
+            if (candidate.substr(0, 3) == kByteOrderMark) {
+                candidate.remove_prefix(3);
+            }
+            if (withoutBlanks(candidate) == header) {
                 library.clear();
-                // An empty line: CSV readers skip it, and gnuplot does not
-                // join the points on either side of it.
-                if (seriesOpen) {
-                    out.append("\n");
-                    seriesOpen = false;
-                    if (out.failed()) {
-                        return writeFailed(out);
-                    }
-                }
-                break;
-            case quillfen::LineKind::kSample: {
-                double interval = 0.0;
-                library.add(parsed.x, parsed.y, &interval);
-                out.appendSample(parsed.x, parsed.y, interval);
-                seriesOpen = true;
+                breakSeries();
                 if (out.failed()) {
                     return writeFailed(out);
                 }
+                continue;
+            }
+        }
+        if (!seenContent) {
+            // The first line of fields: what the chosen columns refer to.
+            const std::string_view content = withoutBlanks(line);
+            if (content.empty() || content.front() == '#') {
+                continue;
+            }
+            seenContent = true;
+            std::string why;
+            const bool split = content != "clear" && parser.split(line, why);
+            if (needsHeader && !split) {
+                say(inputName + ":" + std::to_string(lineNumber) + ": the header that " +
+                    (columnsGiven && (columns[0].byName() || columns[1].byName()) ? "--columns"
+                                                                                  : "--series") +
+                    " names columns of is not a line of fields: " + (why.empty() ? quoted(content) : why) +
+                    "\n");
+                return 2;
+            }
+            if (split) {
+                const std::vector<std::string_view> fields = parser.fields();
+                std::size_t index[3] = {quillfen::kNoColumn, quillfen::kNoColumn, quillfen::kNoColumn};
+                const Column* chosen[3] = {&columns[0], &columns[1], seriesGiven ? &series : nullptr};
+                for (int c = 0; c < 3; ++c) {
+                    if (chosen[c] == nullptr) {
+                        continue;
+                    }
+                    const char* option = c == 2 ? "--series" : "--columns";
+                    if (chosen[c]->byName()) {
+                        for (std::size_t f = 0; f < fields.size() && index[c] == quillfen::kNoColumn; ++f) {
+                            if (fields[f] == chosen[c]->name) {
+                                index[c] = f;
+                            }
+                        }
+                        if (index[c] == quillfen::kNoColumn) {
+                            say(inputName + ":" + std::to_string(lineNumber) + ": " + option +
+                                ": no column " + chosen[c]->shown() + " in the header " + quoted(content) +
+                                "\n");
+                            return 2;
+                        }
+                    } else if (chosen[c]->number > fields.size() && !format.twoFields) {
+                        say(inputName + ":" + std::to_string(lineNumber) + ": " + option + ": column " +
+                            chosen[c]->shown() + " is beyond the " + std::to_string(fields.size()) +
+                            (fields.size() == 1 ? " field" : " fields") + " of the first line " +
+                            quoted(content) + "\n");
+                        return 2;
+                    }
+                }
+                format.xColumn = index[0] != quillfen::kNoColumn ? index[0] : format.xColumn;
+                format.yColumn = index[1] != quillfen::kNoColumn ? index[1] : format.yColumn;
+                format.seriesColumn = index[2] != quillfen::kNoColumn ? index[2] : format.seriesColumn;
+                parser.setFormat(format);
+            }
+            const quillfen::ReplayLine& first = parser.parse(line);
+            if (needsHeader || first.kind == quillfen::LineKind::kNames) {
+                header.assign(content);
+                if (seriesGiven && !series.byName() && format.seriesColumn < parser.fields().size()) {
+                    seriesName.assign(parser.fields()[format.seriesColumn]);
+                }
+                headerKnown = true;
+                writeHeader();
+                continue;
+            }
+            headerKnown = true;
+            writeHeader();
+        }
+        const quillfen::ReplayLine& parsed = parser.parse(line);
+        switch (parsed.kind) {
+            case quillfen::LineKind::kSkip:
+                continue;
+            case quillfen::LineKind::kClear:
+                library.clear();
+                breakSeries();
+                break;
+            case quillfen::LineKind::kSample: {
+                if (seriesGiven && (!seriesStarted || parsed.series != seriesValue)) {
+                    if (seriesStarted) {
+                        library.clear();
+                        breakSeries();
+                    }
+                    seriesStarted = true;
+                    seriesValue.assign(parsed.series);
+                    seriesPrefix.clear();
+                    quillfen::appendCsvField(seriesPrefix, seriesValue);
+                    seriesPrefix += ',';
+                }
+                double interval = 0.0;
+                library.add(parsed.x, parsed.y, &interval);
+                if (seriesGiven) {
+                    out.append(seriesPrefix);
+                }
+                out.appendSample(parsed.x, parsed.y, interval);
+                seriesOpen = true;
                 break;
             }
             case quillfen::LineKind::kNames:
-                if (first) {
-                    break;  // a header such as time,level
-                }
-                [[fallthrough]];
             case quillfen::LineKind::kError:
-            case quillfen::LineKind::kSkip:
-                if (!out.flush()) {
-                    return writeFailed(out);
+                if (!badLine(parsed.message)) {
+                    return out.failed() ? writeFailed(out) : endOfRun();
                 }
-                std::fprintf(stderr, "%s:%lu: %s\n", inputName, lineNumber, parsed.message.c_str());
-                return 1;
+                break;
+        }
+        if (out.failed()) {
+            return writeFailed(out);
         }
     }
-    return out.flush() ? 0 : writeFailed(out);
 }

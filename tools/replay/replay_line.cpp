@@ -10,31 +10,23 @@ namespace quillfen {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 bool startsLikeAName(std::string_view text) {
-    if (text.size() > 1 && text.front() == '"') {
-        text.remove_prefix(1);  // a quoted CSV title
+    if (text.empty()) {
+        return false;
     }
+    // Any byte beyond ASCII starts a letter of UTF-8, as in время or Füllstand.
     const char c = text.front();
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 // kName: not a number and starting with a letter, such as a column title;
 // kNotNumber: not a number at all.
-enum class FieldStatus { kNumber, kName, kNotNumber, kEmpty, kJunk, kRange };
+enum class FieldStatus { kNumber, kName, kNotNumber, kEmpty, kJunk, kDecimalComma, kRange };
 
 FieldStatus parseNumber(std::string_view text, double& value) {
     if (text.empty()) {
@@ -60,12 +52,45 @@ FieldStatus parseNumber(std::string_view text, double& value) {
     if (startsLikeAName(text)) {
         return FieldStatus::kName;
     }
+    if (ec == std::errc() && *ptr == ',' && ptr + 1 != end && isDigit(ptr[1])) {
+        return FieldStatus::kDecimalComma;
+    }
     return ec == std::errc() ? FieldStatus::kJunk : FieldStatus::kNotNumber;
 }
 
-// What was read, between quotes, with every byte that is not printable
-// ASCII written as \xNN (a NUL would cut the message short, a control byte
-// could drive the terminal). A long text is cut, and its length given.
+std::string describe(FieldStatus status, int index, std::string_view text) {
+    const char* problem = "";
+    switch (status) {
+        case FieldStatus::kEmpty:
+            return index == 0 ? "x is empty" : "y is empty";
+        case FieldStatus::kName:
+        case FieldStatus::kNotNumber:
+            problem = " is not a number";
+            break;
+        case FieldStatus::kJunk:
+            problem = " has characters after the number";
+            break;
+        case FieldStatus::kDecimalComma:
+            problem = " has a decimal comma; numbers take a decimal point";
+            break;
+        case FieldStatus::kRange:
+            problem = " is out of the double range";
+            break;
+        case FieldStatus::kNumber:
+            break;
+    }
+    std::string message(index == 0 ? "x " : "y ");
+    appendQuoted(message, text);
+    message.append(problem);
+    return message;
+}
+
+std::string countOf(std::size_t n) {
+    return n == 1 ? std::string("one") : std::to_string(n);
+}
+
+}  // namespace
+
 void appendQuoted(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
     constexpr std::size_t kShown = 40;
@@ -88,34 +113,106 @@ void appendQuoted(std::string& out, std::string_view text) {
     }
 }
 
-std::string describe(FieldStatus status, int index, std::string_view text) {
-    const char* problem = "";
-    switch (status) {
-        case FieldStatus::kEmpty:
-            return index == 0 ? "x is empty" : "y is empty";
-        case FieldStatus::kName:
-        case FieldStatus::kNotNumber:
-            problem = " is not a number";
-            break;
-        case FieldStatus::kJunk:
-            problem = " has characters after the number";
-            break;
-        case FieldStatus::kRange:
-            problem = " is out of the double range";
-            break;
-        case FieldStatus::kNumber:
-            break;
+void appendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
     }
-    std::string message(index == 0 ? "x " : "y ");
-    appendQuoted(message, text);
-    message.append(problem);
-    return message;
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
 }
 
-}  // namespace
+bool isName(std::string_view text) {
+    double ignored = 0.0;
+    return startsLikeAName(text) && parseNumber(text, ignored) == FieldStatus::kName;
+}
 
-ReplayLine parseReplayLine(std::string_view line) {
-    ReplayLine result;
+std::string_view LineParser::trim(std::string_view s) const {
+    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool LineParser::split(std::string_view line, std::string& message) {
+    fields_.clear();
+    unquoted_.clear();
+    unquoted_.reserve(line.size());
+    const char delimiter = format_.delimiter;
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < line.size() && isBlank(line[pos])) {
+            ++pos;
+        }
+        if (pos < line.size() && line[pos] == '"') {
+            // RFC 4180: a quote inside is doubled; only blanks may follow the closing one.
+            const std::size_t open = pos++;
+            std::size_t closed = std::string_view::npos;
+            bool doubled = false;
+            for (std::size_t i = pos; i < line.size(); ++i) {
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        doubled = true;
+                        ++i;
+                    } else {
+                        closed = i;
+                        break;
+                    }
+                }
+            }
+            if (closed == std::string_view::npos) {
+                message =
+                    "field " + std::to_string(fields_.size() + 1) + " opens a quote that is not closed: ";
+                appendQuoted(message, line.substr(open));
+                return false;
+            }
+            std::string_view value = line.substr(pos, closed - pos);
+            if (doubled) {
+                const std::size_t first = unquoted_.size();
+                for (std::size_t i = 0; i < value.size(); ++i) {
+                    unquoted_ += value[i];
+                    i += value[i] == '"' ? 1 : 0;
+                }
+                value = std::string_view(unquoted_).substr(first);
+            }
+            pos = closed + 1;
+            while (pos < line.size() && isBlank(line[pos])) {
+                ++pos;
+            }
+            if (pos < line.size() && line[pos] != delimiter) {
+                message = "field " + std::to_string(fields_.size() + 1) +
+                          " has characters after its closing quote: ";
+                appendQuoted(message, line.substr(open));
+                return false;
+            }
+            fields_.push_back(value);
+        } else {
+            const std::size_t next = line.find(delimiter, pos);
+            const std::size_t stop = next == std::string_view::npos ? line.size() : next;
+            fields_.push_back(trim(line.substr(pos, stop - pos)));
+            pos = stop;
+        }
+        if (pos >= line.size()) {
+            return true;
+        }
+        ++pos;  // past the delimiter
+    }
+}
+
+const ReplayLine& LineParser::parse(std::string_view line) {
+    ReplayLine& result = result_;
+    result.kind = LineKind::kSkip;
+    result.series = std::string_view();
+    result.message.clear();
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
@@ -127,21 +224,38 @@ ReplayLine parseReplayLine(std::string_view line) {
         result.kind = LineKind::kClear;
         return result;
     }
-    const auto comma = content.find(',');
-    if (comma == std::string_view::npos || content.find(',', comma + 1) != std::string_view::npos) {
-        result.kind = LineKind::kError;
-        const auto fields = 1 + std::count(content.begin(), content.end(), ',');
+    result.kind = LineKind::kError;
+    if (!split(content, result.message)) {
+        return result;
+    }
+    const std::size_t count = fields_.size();
+    if (format_.twoFields && count != 2) {
+        result.message = "expected two fields x,y, found " + countOf(count) + ": ";
+        appendQuoted(result.message, content);
+        if (count > 2) {
+            result.message += "; choose the columns with --columns X,Y";
+        }
+        return result;
+    }
+    std::size_t needed = format_.xColumn > format_.yColumn ? format_.xColumn : format_.yColumn;
+    if (format_.seriesColumn != kNoColumn && format_.seriesColumn > needed) {
+        needed = format_.seriesColumn;
+    }
+    if (count <= needed) {
         result.message =
-            "expected two fields x,y, found " + (fields == 1 ? std::string("one") : std::to_string(fields));
-        result.message += ": ";
+            "expected at least " + std::to_string(needed + 1) + " fields, found " + countOf(count) + ": ";
         appendQuoted(result.message, content);
         return result;
     }
-    const std::string_view fields[2] = {trim(content.substr(0, comma)), trim(content.substr(comma + 1))};
+    // Blanks inside quotes, as in " 0.5 ", do not matter to a number.
+    const std::string_view fields[2] = {trim(fields_[format_.xColumn]), trim(fields_[format_.yColumn])};
     double values[2] = {0.0, 0.0};
     FieldStatus status[2];
     for (int i = 0; i < 2; ++i) {
         status[i] = parseNumber(fields[i], values[i]);
+    }
+    if (format_.seriesColumn != kNoColumn) {
+        result.series = fields_[format_.seriesColumn];
     }
     if (status[0] == FieldStatus::kName && status[1] == FieldStatus::kName) {
         result.kind = LineKind::kNames;
@@ -150,7 +264,6 @@ ReplayLine parseReplayLine(std::string_view line) {
     }
     for (int i = 0; i < 2; ++i) {
         if (status[i] != FieldStatus::kNumber) {
-            result.kind = LineKind::kError;
             result.message = describe(status[i], i, fields[i]);
             return result;
         }
@@ -159,6 +272,11 @@ ReplayLine parseReplayLine(std::string_view line) {
     result.x = values[0];
     result.y = values[1];
     return result;
+}
+
+ReplayLine parseReplayLine(std::string_view line) {
+    LineParser parser;
+    return parser.parse(line);
 }
 
 char* writeShortest(char* first, double value) {

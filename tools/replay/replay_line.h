@@ -1,32 +1,93 @@
-// One line of a replay file: `x,y`, `clear`, a comment or nothing.
+// One line of a replay file: a sample, `clear`, a comment or nothing. A
+// sample's fields are CSV fields, quoted or not, between delimiters.
 #ifndef QUILLFEN_REPLAY_LINE_H
 #define QUILLFEN_REPLAY_LINE_H
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillfen {
 
 enum class LineKind {
     kSkip,    // empty, blank or a # comment
     kClear,   // the word clear
-    kSample,  // x,y
-    kNames,   // two fields that are both names, such as a header time,level
+    kSample,  // x and y read as numbers
+    kNames,   // the x and y fields are both names, such as a header time,level
     kError,   // anything else; message says what is wrong
+};
+
+inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+// How a line's fields are laid out. Columns are counted from 0 here.
+struct LineFormat {
+    char delimiter = ',';
+    std::size_t xColumn = 0;
+    std::size_t yColumn = 1;
+    std::size_t seriesColumn = kNoColumn;
+    // Exactly two fields, x and y; otherwise a line may have any number of
+    // fields as long as the chosen ones are there.
+    bool twoFields = true;
 };
 
 struct ReplayLine {
     LineKind kind = LineKind::kSkip;
     double x = 0.0;
     double y = 0.0;
+    // The series column's value, unquoted (kSample and kNames only); valid
+    // until the next parse.
+    std::string_view series;
     std::string message;
 };
 
-// Parses one line without its line break (a trailing \r is ignored).
-// Numbers are read in the C locale: decimal or exponent form, or nan, inf
-// and infinity in any case, each with an optional sign.
+// Splits lines into fields and reads samples from them. Reusing one parser
+// keeps the memory of its field list and of unquoted text between lines.
+class LineParser {
+  public:
+    explicit LineParser(LineFormat format = LineFormat{}) : format_(format) {}
+
+    // Parses a line without its line break (a trailing \r is ignored).
+    // Numbers are read in the C locale: decimal or exponent form, or nan,
+    // inf and infinity in any case, each with an optional sign.
+    const ReplayLine& parse(std::string_view line);
+
+    // The fields of a line, unquoted and without the blanks around them;
+    // false, with the reason in message, if its quoting is broken. Valid
+    // until the next call of split or parse.
+    bool split(std::string_view line, std::string& message);
+    const std::vector<std::string_view>& fields() const { return fields_; }
+
+    const LineFormat& format() const { return format_; }
+    void setFormat(const LineFormat& format) { format_ = format; }
+
+  private:
+    bool isBlank(char c) const { return (c == ' ' || c == '\t') && c != format_.delimiter; }
+    std::string_view trim(std::string_view s) const;
+
+    LineFormat format_;
+    ReplayLine result_;
+    std::vector<std::string_view> fields_;
+    // Quoted fields with a doubled "" inside, unquoted; reserved to the
+    // line's length first, so that the views into it stay valid.
+    std::string unquoted_;
+};
+
+// Parses one line in the default format: x,y.
 ReplayLine parseReplayLine(std::string_view line);
+
+// Whether text, a field's value, is a name such as a column title: not a
+// number, and starting with a letter (ASCII or any character beyond it) or _.
+bool isName(std::string_view text);
+
+// Appends text as a CSV field: as it is, or between quotes with every quote
+// doubled when it holds a comma, a quote, a CR or an LF.
+void appendCsvField(std::string& out, std::string_view text);
+
+// Appends text between single quotes, as messages show what was read: each
+// byte that is not printable ASCII as \xNN, and a text longer than 40 bytes
+// cut, with its length given.
+void appendQuoted(std::string& out, std::string_view text);
 
 // Room enough for the shortest form of any double, such as
 // -2.2250738585072014e-308 (24 characters).
