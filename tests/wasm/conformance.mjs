@@ -51,8 +51,8 @@ const exact = (bits) => ({ value: fromBits(bits), bits });
 const plain = (value) => ({ value, bits: bitsOf(value) });
 const NAN = exact(0x7ff8000000000000n);
 const INFINITY = exact(0x7ff0000000000000n);
-const AWKWARD_X = [NAN, INFINITY, exact(0xfff0000000000000n), plain(0), exact(0x8000000000000000n),
-                   plain(1e300), plain(-1e300), exact(1n), plain(1e153)];
+const AWKWARD_X = [NAN, exact(0x7ff4000000000000n), INFINITY, exact(0xfff0000000000000n), plain(0),
+                   exact(0x8000000000000000n), plain(1e300), plain(-1e300), exact(1n), plain(1e153)];
 const AWKWARD_Y = [NAN, exact(0xfff8000000000000n), exact(0x7ff4000000000000n), INFINITY,
                    exact(0xfff0000000000000n), plain(0.1), plain(0.15), exact(0x3fc3333333333332n), plain(0.2),
                    exact(0x3fc9999999999999n), plain(0.5), exact(0x3fdfffffffffffffn), plain(0),
@@ -67,6 +67,10 @@ function generateSeries(seed, count) {
         if (random.below(1000) < 3) {
             calls.push({ kind: 'clear' });
             level = 0.05 + 0.95 * random.unit();
+            if (random.below(3) === 0 && calls.length + 2 < count) {
+                calls.push({ kind: 'add', x: plain(x), y: plain(3e-310) });
+                calls.push({ kind: 'add', x: plain(x + 10.0), y: plain(2e-310) });
+            }
             continue;
         }
         const steps = [0.0, 0.0, -1.0, -25.5, 1.0, 7.0, 30.0, 60.0, 100.0, 1e-9, 3e-8, -100.0 + 600.0 * random.unit()];
