@@ -287,6 +287,11 @@ export function drawPicture(document, svg, rows) {
         [y0, y1] = [Math.min(y0, r.y), Math.max(y1, r.y)];
     }
     if (x0 === x1) [x0, x1] = [x0 - 1, x1 + 1];
+    // The level labels are the extremes in full, up to 17 digits and more:
+    // the margin grows with the longer one (about 7.5 units a character of
+    // the 12px font), so none is cut at the left edge.
+    const yLabels = [y0, y1].map(shortest);
+    margin.left = Math.max(margin.left, 10 + Math.ceil(7.5 * Math.max(yLabels[0].length, yLabels[1].length)));
     const sx = (x) => margin.left + ((x - x0) / (x1 - x0)) * (width - margin.left - margin.right);
     const sy = (y) => height - margin.bottom - ((y - y0) / (y1 - y0)) * (height - margin.top - margin.bottom);
     const f = (v) => v.toFixed(1);
@@ -296,10 +301,10 @@ export function drawPicture(document, svg, rows) {
     for (const [value, anchor, px, py] of [[x0, 'start', sx(x0), height - 18], [x1, 'end', sx(x1), height - 18]]) {
         svg.appendChild(element(document, 'text', { x: f(px), y: py, 'text-anchor': anchor }, shortest(value)));
     }
-    for (const value of [y0, y1]) {
+    [y0, y1].forEach((value, i) => {
         svg.appendChild(element(document, 'text', { x: margin.left - 6, y: f(sy(value) + 4), 'text-anchor': 'end' },
-                                shortest(value)));
-    }
+                                yLabels[i]));
+    });
     svg.appendChild(element(document, 'text', { x: width / 2, y: height - 4, 'text-anchor': 'middle' }, 'time coordinate'));
 
     svg.appendChild(element(document, 'line', { x1: f(sx(x0)), x2: f(sx(x1)), y1: f(sy(TARGET)), y2: f(sy(TARGET)),
