@@ -3,7 +3,8 @@
 // series in its link, and its table must show every interval of the
 // reference, bit for bit and in order; a bad line must show the replay
 // program's message after the results before it; a broken link a message;
-// what is typed must survive a reload. A screenshot of the page with
+// what is typed must survive a reload; the picture's labels must lie inside
+// it, however many digits the levels have. A screenshot of the page with
 // examples/draining.csv is saved.
 //
 // usage: QUILLFEN_CHROMIUM=/usr/bin/chromium node test_playground_browser.mjs WEB_DIR VECTORS_TEXT SCREENSHOT.png
