@@ -3,7 +3,8 @@
 // series in its link, and its table must show every interval of the
 // reference, bit for bit and in order; a bad line must show the replay
 // program's message after the results before it; a broken link a message;
-// what is typed must survive a reload. A screenshot of the page with
+// what is typed must survive a reload; the picture's labels must lie inside
+// it, however many digits the levels have. A screenshot of the page with
 // examples/draining.csv is saved.
 //
 // usage: QUILLFEN_CHROMIUM=/usr/bin/chromium node test_playground_browser.mjs WEB_DIR VECTORS_TEXT SCREENSHOT.png
@@ -132,6 +133,26 @@ test('what is typed goes into the link and survives a reload', async () => {
     assert.equal(await page.inputValue('#series'), text);
     assert.deepEqual(await page.$$eval('#results td.interval', (cells) => cells.map((c) => c.textContent)),
                      ['7200', '1800', '290.0000000000011']);
+});
+
+test('every label of the picture lies inside it, however long the numbers', async () => {
+    const cases = [
+        '0,0.9\n100,0.8\n',
+        '0,0.8333333333333334\n100,0.7777777777777778\n200,0.03125\n',
+        '-94.84996391113847,-0.30205807554420994\n1700082316.1213114,1.0527939945046312\n',
+        '0,1e300\n1,-1.2345678901234567e-300\n',
+    ];
+    for (const text of cases) {
+        await open(link(text));
+        const { width, outside } = await page.$eval('#picture', (svg) => {
+            const width = svg.viewBox.baseVal.width;
+            const outside = [...svg.querySelectorAll('text')].map((t) => [t.textContent, t.getBBox()])
+                .filter(([, box]) => box.x < 0 || box.x + box.width > width).map(([label]) => label);
+            return { width, outside };
+        });
+        assert.ok(width > 0);
+        assert.deepEqual(outside, [], JSON.stringify(text));
+    }
 });
 
 test('the picture of the draining example', async () => {

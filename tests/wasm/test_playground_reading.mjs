@@ -49,6 +49,13 @@ test('a bad line: its message, after the results of the lines before it', () => 
         ['overflow', '1,1e400', "y '1e400' is out of the double range"],
         ['hexadecimal', '0x10,0.2', "x '0x10' has characters after the number"],
         ['a line too long', '1,' + '0'.repeat(1 << 20), 'line longer than 1048576 bytes'],
+        ['a decimal comma, quoted', '1,"0,5"', "y '0,5' has a decimal comma; numbers take a decimal point"],
+        ['a quote not closed', '1,"0.5', `field 2 opens a quote that is not closed: '"0.5'`],
+        ['a lone quote', '"', `field 1 opens a quote that is not closed: '"'`],
+        ['characters after a closing quote', '"1"2,0.5', `field 1 has characters after its closing quote: '"1"2,0.5'`],
+        ['a doubled quote is a quote', '"1""",0.5', `x '1"' has characters after the number`],
+        ['a quoted comma is no delimiter', '"1,5"', `expected two fields x,y, found one: '"1,5"'`],
+        ['a header differing from the first in more than blanks', 'time, level', "x 'time' is not a number"],
     ];
     for (const [what, line, message] of cases) {
         const { rows, error } = replay(`# series\n0,0.9\n\n100,0.8\n${line}\n200,0.7\n`, window);
@@ -77,6 +84,8 @@ test('numbers in every accepted form, printed in the shortest form', () => {
         ['1e15,123456000', '1e+15,123456000'],
         ['0.000123,-0.0001234', '0.000123,-0.0001234'],
         ['0.0001,0.00001', '1e-04,1e-05'],
+        ['"0.5","-1e3"', '0.5,-1000'],
+        [' " 2 " ,\t"nan" ', '2,nan'],
     ];
     for (const [line, printed] of cases) {
         const { rows, error } = replay(line + '\n', window);
@@ -101,7 +110,8 @@ test('the shortest form reads back to the same double', () => {
 
 test('headers, comments, clear and every line end', () => {
     for (const header of ['time,level', 'nanoseconds,information', 'infusion,nan_count', '"time","level"',
-                          '\ufefftime,level', 'Time,Level', '_t,_level', '  TIME , level_2 ']) {
+                          '\ufefftime,level', 'Time,Level', '_t,_level', '  TIME , level_2 ', 'время,уровень',
+                          '"t ""a""",Füllstand']) {
         const { rows, error } = replay(header + '\n0,0.5\n', window);
         assert.deepEqual([table(rows), error], [['0,0.5,7200'], null], header);
     }
@@ -117,6 +127,12 @@ test('headers, comments, clear and every line end', () => {
     // with no sample between them make one break, not several.
     const { rows } = replay('0,0.5\nclear\n# refill\nclear\n\nclear\n10,0.4\n20,0.39\nclear\n', window);
     assert.deepEqual(rows.map((r) => [r.line, r.series, r.intervalText]), [[1, 0, '7200'], [7, 1, '1800'], [8, 1, '290.0000000000011']]);
+    // Recordings joined with cat: a line equal to the header, maybe after a
+    // byte order mark or with blanks around it, is a header again and starts
+    // a new series.
+    const joined = replay('\ufefftime,level\r\n0,0.9\r\n100,0.8\r\n\ufefftime,level\r\n0,0.5\n time,level\t\n1,0.4\n', window);
+    assert.deepEqual([joined.rows.map((r) => [r.line, r.series, r.intervalText]), joined.error],
+                     [[[2, 0, '7200'], [3, 0, '699.9999999999977'], [5, 1, '7200'], [7, 2, '1800']], null]);
     // No samples before a clear: no break either.
     assert.deepEqual(replay('clear\n0,0.5\n', window).rows.map((r) => r.series), [0]);
     assert.deepEqual(replay('0,0.9', window).rows.map((r) => r.intervalText), ['7200']);

@@ -4,8 +4,10 @@
 // its fragment, #csv= and the percent-encoded text.
 //
 // Reading and printing follow quillfen-replay (tools/replay) for the plain
-// two-column format: the same lines are accepted, the same messages given,
-// every number printed in the same shortest form. In a browser the page
+// two-column format: the same lines are accepted (quoted fields and a
+// repeated header included), the same messages given, except that a line of
+// more fields is not told of --columns, which the page has not, and every
+// number printed in the same shortest form. In a browser the page
 // starts itself; Node.js imports the functions below for its tests.
 
 // ---- reading a line --------------------------------------------------------
@@ -31,11 +33,9 @@ function trim(text) {
     return text.slice(start, end);
 }
 
+// Any character beyond ASCII starts a letter, as in время or Füllstand.
 function startsLikeAName(text) {
-    if (text.length > 1 && text[0] === '"') {
-        text = text.slice(1);  // a quoted CSV title
-    }
-    return /^[A-Za-z_]/.test(text);
+    return /^[A-Za-z_\u0080-\uffff]/.test(text);
 }
 
 // A number read from the text: its value, and for a NaN the sign it was
@@ -69,7 +69,10 @@ function parseNumber(text) {
     }
     if (prefix.length !== digits.length) {
         // A title such as nanoseconds or information starts like nan or inf.
-        return { status: startsLikeAName(text) ? 'name' : 'junk' };
+        if (startsLikeAName(text)) return { status: 'name' };
+        // 0,5 as locales with a decimal comma write it, quoted in the file.
+        const rest = digits.slice(prefix.length);
+        return { status: /^,[0-9]/.test(rest) ? 'decimal comma' : 'junk' };
     }
     return { status: 'number', value, negativeNaN: Number.isNaN(value) && negative };
 }
@@ -91,6 +94,7 @@ const PROBLEMS = {
     name: ' is not a number',
     'not a number': ' is not a number',
     junk: ' has characters after the number',
+    'decimal comma': ' has a decimal comma; numbers take a decimal point',
     'out of range': ' is out of the double range',
 };
 
@@ -100,6 +104,52 @@ function describe(status, index, text) {
     return `${axis} ${quoted(text)}${PROBLEMS[status]}`;
 }
 
+// The fields of a line between commas, as RFC 4180 quotes them ("0.5",
+// with "" for a quote inside; only blanks may follow the closing quote):
+// { fields } unquoted and, outside quotes, without blanks around them, or
+// { error }.
+function splitFields(line) {
+    const fields = [];
+    let pos = 0;
+    for (;;) {
+        while (pos < line.length && (line[pos] === ' ' || line[pos] === '\t')) pos++;
+        if (line[pos] === '"') {
+            const open = pos++;
+            let value = '';
+            let closed = -1;
+            for (let i = pos; i < line.length; i++) {
+                if (line[i] !== '"') {
+                    value += line[i];
+                } else if (line[i + 1] === '"') {
+                    value += '"';
+                    i++;
+                } else {
+                    closed = i;
+                    break;
+                }
+            }
+            if (closed < 0) {
+                return { error: `field ${fields.length + 1} opens a quote that is not closed: ${quoted(line.slice(open))}` };
+            }
+            pos = closed + 1;
+            while (pos < line.length && (line[pos] === ' ' || line[pos] === '\t')) pos++;
+            if (pos < line.length && line[pos] !== ',') {
+                return {
+                    error: `field ${fields.length + 1} has characters after its closing quote: ${quoted(line.slice(open))}`,
+                };
+            }
+            fields.push(value);
+        } else {
+            const next = line.indexOf(',', pos);
+            const stop = next < 0 ? line.length : next;
+            fields.push(trim(line.slice(pos, stop)));
+            pos = stop;
+        }
+        if (pos >= line.length) return { fields };
+        pos++;  // past the comma
+    }
+}
+
 // One line without its line break: { kind: 'skip' | 'clear' | 'sample' |
 // 'names' | 'error', x, y, message }.
 export function parseLine(line) {
@@ -107,11 +157,13 @@ export function parseLine(line) {
     const content = trim(line);
     if (content === '' || content[0] === '#') return { kind: 'skip' };
     if (content === 'clear') return { kind: 'clear' };
-    const fields = content.split(',');
+    const { fields, error } = splitFields(content);
+    if (error !== undefined) return { kind: 'error', message: error };
     if (fields.length !== 2) {
         const count = fields.length === 1 ? 'one' : String(fields.length);
         return { kind: 'error', message: `expected two fields x,y, found ${count}: ${quoted(content)}` };
     }
+    // Blanks inside quotes, as in " 0.5 ", do not matter to a number.
     const texts = fields.map(trim);
     const numbers = texts.map(parseNumber);
     if (numbers[0].status === 'name' && numbers[1].status === 'name') {
@@ -176,6 +228,8 @@ export function replay(text, window) {
     const rows = [];
     let series = 0;
     let seenContent = false;
+    // The first line if it was a header: a line equal to it is one again.
+    let header = null;
     const lines = splitLines(text);
     for (let i = 0; i < lines.length; i++) {
         const number = i + 1;
@@ -185,6 +239,12 @@ export function replay(text, window) {
         }
         // Files saved by spreadsheet programs often begin with a byte order mark.
         if (number === 1 && line.startsWith('\ufeff')) line = line.slice(1);
+        // Recordings joined with cat: the next one's header, maybe with its mark.
+        if (header !== null && trim(line.startsWith('\ufeff') ? line.slice(1) : line) === header) {
+            window.clear();
+            if (rows.length > 0 && rows[rows.length - 1].series === series) series++;
+            continue;
+        }
         const parsed = parseLine(line);
         if (parsed.kind === 'skip') continue;
         const first = !seenContent;
@@ -205,7 +265,8 @@ export function replay(text, window) {
                 series,
             });
         } else if (parsed.kind === 'names' && first) {
-            continue;  // a header such as time,level
+            header = trim(line);  // a header such as time,level
+            continue;
         } else {
             return { rows, error: `line ${number}: ${parsed.message}` };
         }
@@ -287,6 +348,11 @@ export function drawPicture(document, svg, rows) {
         [y0, y1] = [Math.min(y0, r.y), Math.max(y1, r.y)];
     }
     if (x0 === x1) [x0, x1] = [x0 - 1, x1 + 1];
+    // The level labels are the extremes in full, up to 17 digits and more:
+    // the margin grows with the longer one (about 7.5 units a character of
+    // the 12px font), so none is cut at the left edge.
+    const yLabels = [y0, y1].map(shortest);
+    margin.left = Math.max(margin.left, 10 + Math.ceil(7.5 * Math.max(yLabels[0].length, yLabels[1].length)));
     const sx = (x) => margin.left + ((x - x0) / (x1 - x0)) * (width - margin.left - margin.right);
     const sy = (y) => height - margin.bottom - ((y - y0) / (y1 - y0)) * (height - margin.top - margin.bottom);
     const f = (v) => v.toFixed(1);
@@ -296,10 +362,10 @@ export function drawPicture(document, svg, rows) {
     for (const [value, anchor, px, py] of [[x0, 'start', sx(x0), height - 18], [x1, 'end', sx(x1), height - 18]]) {
         svg.appendChild(element(document, 'text', { x: f(px), y: py, 'text-anchor': anchor }, shortest(value)));
     }
-    for (const value of [y0, y1]) {
+    [y0, y1].forEach((value, i) => {
         svg.appendChild(element(document, 'text', { x: margin.left - 6, y: f(sy(value) + 4), 'text-anchor': 'end' },
-                                shortest(value)));
-    }
+                                yLabels[i]));
+    });
     svg.appendChild(element(document, 'text', { x: width / 2, y: height - 4, 'text-anchor': 'middle' }, 'time coordinate'));
 
     svg.appendChild(element(document, 'line', { x1: f(sx(x0)), x2: f(sx(x1)), y1: f(sy(TARGET)), y2: f(sy(TARGET)),
