@@ -436,6 +436,10 @@ class CommandLine(Case):
              "plot-replay: cannot run the replay program /nonexistent/quillfen-replay"),
             ("a replay program that is a folder", ["--replay", self.dir.name, example, self.picture],
              "plot-replay: cannot run the replay program " + self.dir.name),
+            # A folder the checks before drawing let through, where only the
+            # final move fails: its reason, and no message of mv's own.
+            ("a place where no file can be made", [example, "/proc/x.png"],
+             "plot-replay: cannot write /proc/x.png: No such file or directory"),
             ("a series without samples", [empty, self.picture], f"plot-replay: {empty} has no samples"),
             ("a missing series", [self.dir.name + "/none.csv", self.picture], None),
         ]
@@ -445,6 +449,7 @@ class CommandLine(Case):
                 result = subprocess.run([PLOT, *args] if args[:1] == ["--replay"] else [PLOT, "--replay", REPLAY, *args],
                                         capture_output=True, text=True)
                 self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertNotIn("mv:", result.stderr)  # no tool's message but ours
                 if message is not None:
                     self.assertEqual(result.stderr.splitlines()[:1], [message])
                 else:  # the replay program's own message
