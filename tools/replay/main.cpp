@@ -143,8 +143,9 @@ int main(int argc, char** argv) {
     }
     if (options.action != quillfen::ReplayOptions::Action::kReplay) {
         quillfen::BufferedOutput out(1);
-        out.append(options.action == quillfen::ReplayOptions::Action::kHelp ? quillfen::kReplayUsage
-                                                                             : "quillfen-replay " QUILLFEN_VERSION "\n");
+        out.append(options.action == quillfen::ReplayOptions::Action::kHelp
+                       ? quillfen::kReplayUsage
+                       : "quillfen-replay " QUILLFEN_VERSION "\n");
         return out.flush() ? 0 : writeFailed(out);
     }
     const quillfen::Column* const columns = options.columns;
@@ -331,7 +332,8 @@ int main(int argc, char** argv) {
             if (split) {
                 const std::vector<std::string_view> fields = parser.fields();
                 std::size_t index[3] = {quillfen::kNoColumn, quillfen::kNoColumn, quillfen::kNoColumn};
-                const quillfen::Column* chosen[3] = {&columns[0], &columns[1], seriesGiven ? &series : nullptr};
+                const quillfen::Column* chosen[3] = {&columns[0], &columns[1],
+                                                     seriesGiven ? &series : nullptr};
                 for (int c = 0; c < 3; ++c) {
                     if (chosen[c] == nullptr) {
                         continue;

@@ -110,6 +110,8 @@ std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptio
     CLI::App app;
     // Left over are unknown options and a second FILE, told apart below.
     app.allow_extras();
+    // Options start with - on Windows too, where a FILE may start with /.
+    app.allow_windows_style_options(false);
     // As in most programs, a repeated option's last value holds.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::string library;
@@ -135,8 +137,9 @@ std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptio
         const std::string& arg = args[i];
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const CLI::Option* option =
-            !optionsEnded && name.size() > 2 && name.compare(0, 2, "--") == 0 ? app.get_option_no_throw(name) : nullptr;
+        const CLI::Option* option = !optionsEnded && name.size() > 2 && name.compare(0, 2, "--") == 0
+                                        ? app.get_option_no_throw(name)
+                                        : nullptr;
         optionsEnded = optionsEnded || arg == "--";
         if (option == nullptr) {
             reversed.push_back(arg);
