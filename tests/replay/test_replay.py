@@ -436,13 +436,20 @@ class Usage(unittest.TestCase):
                 ("a file that is not a library", ["--library", REPLAY], "cannot load the library " + REPLAY + ": ", {}),
                 ("a library without the entries", ["--library", C_LIBRARY], "no export named add", {}),
                 ("a library without the entries, joined form", ["--library=" + C_LIBRARY], "no export named add", {}),
-                ("missing PATH", ["--library"], "--library needs a PATH", {}),
+                ("missing PATH", ["--library"], "--library: 1 required PATH missing", {}),
                 ("empty PATH", ["--library", ""], "--library PATH is empty", {}),
                 ("empty PATH, joined form", ["--library="], "--library PATH is empty", {}),
+                # The argument after an empty joined value is not the value.
+                ("empty PATH, joined form, then FILE", ["--library=", "series.csv"], "--library PATH is empty", {}),
                 ("a flag with a value", ["--keep-going=yes"], "--keep-going takes no value: --keep-going=yes", {}),
+                ("a flag with a value that turns it off", ["--keep-going=no"],
+                 "--keep-going takes no value: --keep-going=no", {}),
+                ("help with a value", ["--help=no"], "--help takes no value: --help=no", {}),
+                ("more than one FILE after --", ["a.csv", "--", "-b"], "more than one FILE: -b", {}),
+                ("an unknown option after FILE", ["a.csv", "--frob"], "unknown option --frob", {}),
                 ("an unknown option with a value", ["--frob=1"], "unknown option --frob=1", {}),
                 ("a short option", ["-k"], "unknown option -k", {}),
-                ("no CHAR", ["--delimiter"], "--delimiter needs a CHAR", {}),
+                ("no CHAR", ["--delimiter"], "--delimiter: 1 required CHAR missing", {}),
             ]
             for what, args, message, options in cases:
                 with self.subTest(what):
@@ -457,6 +464,25 @@ class Usage(unittest.TestCase):
             with self.subTest(args=args):
                 result = run(*args, stdin="0,0.5\n")
                 self.assertEqual((result.returncode, result.stdout), (0, "x,y,interval\n0,0.5,7200\n"))
+
+    def test_option_values(self):
+        cases = [
+            ("a repeated option: the last holds", ["--delimiter", ";", "--delimiter=tab"], "0\t0.9\n",
+             "x,y,interval\n0,0.9,7200\n"),
+            ("a repeated option, joined form first", ["--columns=2,1", "--columns", "1,2"], "0,0.9\n",
+             "x,y,interval\n0,0.9,7200\n"),
+            # The value after the option's name is its value, even -- or a name of an option.
+            ("a value --, then the end of the options", ["--series", "--", "--"], "t,y,--\n0,0.9,a\n",
+             "--,x,y,interval\na,0,0.9,7200\n"),
+            ("a value that is an option's name", ["--series", "--keep-going"], "t,y,--keep-going\n0,0.9,a\n",
+             "--keep-going,x,y,interval\na,0,0.9,7200\n"),
+            ("a value with =", ["--series", "a=b"], "t,y,a=b\n0,0.9,a\n", "a=b,x,y,interval\na,0,0.9,7200\n"),
+            ("a joined value with =", ["--series=a=b"], "t,y,a=b\n0,0.9,a\n", "a=b,x,y,interval\na,0,0.9,7200\n"),
+        ]
+        for what, args, text, expected in cases:
+            with self.subTest(what):
+                result = run(*args, stdin=text)
+                self.assertEqual((result.returncode, result.stderr, result.stdout), (0, "", expected))
 
     def test_double_dash_ends_the_options(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -535,8 +561,9 @@ class Columns(unittest.TestCase):
             ("one column", ["--columns", "time"], SENSORS, "--columns takes two columns X,Y, found 1: 'time'"),
             ("an empty column", ["--columns", "time,"], SENSORS, "--columns names an empty column"),
             ("an empty series", ["--series="], SENSORS, "--series names an empty column"),
-            ("no value", ["--columns"], SENSORS, "--columns needs a X,Y"),
-            ("no series value", ["--series"], SENSORS, "--series needs a COLUMN"),
+            ("no value", ["--columns"], SENSORS, "--columns: 1 required X,Y missing"),
+            ("no series value", ["--series"], SENSORS, "--series: 1 required COLUMN missing"),
+            ("an empty series, joined form, before FILE", ["--series=", "-"], SENSORS, "--series names an empty column"),
         ]
         for what, args, text, message in cases:
             with self.subTest(what):

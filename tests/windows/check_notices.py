@@ -1,8 +1,8 @@
 """THIRD-PARTY-NOTICES.txt against what the linker put into each image:
 every object file or archive member from outside the project that a link
-map shows is attributed to a component, and the notices' table lists for
-each image exactly the components found in it, each with a section of its
-own.
+map shows, and the code compiled from a library of headers, is attributed
+to a component, and the notices' table lists for each image exactly the
+components found in it, each with a section of its own.
 
 check_notices.py NOTICES SOURCE_DIR MAP..., where each MAP is the link map
 of bin/<image> and is called <image>.map."""
@@ -26,6 +26,18 @@ RULES = [
     (r"^/usr/[^/]+-w64-mingw32/lib/lib(win)?pthread\.a\(", ["winpthreads"]),
     (r"^/usr/[^/]+-w64-mingw32/lib/[^/]+\.(o|a\(.*)$", ["MinGW-w64 runtime"]),
 ]
+
+
+# Libraries of headers only leave no file of their own in a map, only the
+# sections of the functions compiled from them, named by their symbols.
+HEADER_LIBRARIES = [
+    (r"^ \.\w+\$_ZN[KVRO]*3CLI\d", "CLI11"),
+]
+
+
+def compiled_from_headers(text):
+    """The components of HEADER_LIBRARIES whose code a map shows."""
+    return {component for pattern, component in HEADER_LIBRARIES if re.search(pattern, text, re.M)}
 
 
 def linked_from_elsewhere(map_path):
@@ -82,7 +94,9 @@ class Notices(unittest.TestCase):
                 unknown = [item for item in linked_from_elsewhere(map_path) if components_of(item) is None]
                 self.assertEqual(unknown, [], f"{map_path}: linked in from elsewhere, in no component of "
                                               f"{os.path.basename(__file__)}'s RULES; name it in {NOTICES}")
-                found = sorted({c for item in linked_from_elsewhere(map_path) for c in components_of(item)})
+                found = {c for item in linked_from_elsewhere(map_path) for c in components_of(item)}
+                with open(map_path) as f:
+                    found = sorted(found | compiled_from_headers(f.read()))
                 self.assertIn(image, self.table, f"{NOTICES}: no row for bin\\{image}")
                 self.assertEqual(sorted(self.table[image]), found, f"{NOTICES}: the row of bin\\{image}")
 

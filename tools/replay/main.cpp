@@ -22,6 +22,7 @@
 #include "buffered_output.h"
 #include "library_loader.h"
 #include "line_reader.h"
+#include "options.h"
 #include "replay_line.h"
 
 #ifndef O_BINARY
@@ -37,48 +38,6 @@ namespace {
 // A longer line is refused: memory stays bounded whatever the input, such
 // as /dev/zero or a file that never ends a line.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
-
-constexpr const char* kUsage =
-    "usage: quillfen-replay [--library PATH] [--columns X,Y] [--series COLUMN] [--delimiter CHAR] "
-    "[--keep-going] [FILE]\n"
-    "\n"
-    "Replays a series of samples through the library and prints, for each\n"
-    "sample, the interval until the next check as CSV: x,y,interval. An\n"
-    "empty line marks where a series ends: at a 'clear', at a change of the\n"
-    "--series column's value, and at a repeated header.\n"
-    "\n"
-    "FILE holds one sample a line as x,y; a line 'clear' starts a new series;\n"
-    "empty lines and lines starting with # are skipped, and so is a first\n"
-    "line of names such as time,level, and any later line equal to it (as\n"
-    "where recordings were joined with cat), which starts a new series.\n"
-    "Fields may be quoted as spreadsheets quote them (\"0.5\", with \"\" for a\n"
-    "quote inside); numbers take a decimal point. Lines end with LF, CR LF or\n"
-    "CR and hold at most 1048576 bytes. Without FILE, or with -, the samples\n"
-    "are read from standard input; each result is written as soon as no\n"
-    "more input is waiting.\n"
-    "\n"
-    "  --library PATH    load the library from PATH instead of the one\n"
-    "                    installed beside this program\n"
-    "  --columns X,Y     read x and y from these columns, each a name from the\n"
-    "                    header or a number counted from 1; lines may have any\n"
-    "                    number of fields, and the others are ignored\n"
-    "  --series COLUMN   a change of this column's value from one line to the\n"
-    "                    next starts a new series, as a 'clear' does; each\n"
-    "                    output line starts with the value, the header with the\n"
-    "                    column's name\n"
-    "  --delimiter CHAR  fields are separated by CHAR, such as ';' or 'tab',\n"
-    "                    instead of a comma\n"
-    "  --keep-going      report a bad line, skip it and go on; the number of\n"
-    "                    lines skipped is printed at the end\n"
-    "  --version         print the version\n"
-    "  -h, --help        print this text\n"
-    "  --                end of the options: a FILE that follows may start with -\n"
-    "\n"
-    "Exit status: 0 on success, 1 on a bad input line (reported as\n"
-    "FILE:LINE: reason, after every result before it; with --keep-going at\n"
-    "the end, if any line was skipped), 2 on a usage error, an input that\n"
-    "cannot be read, an output that cannot be written or a library that\n"
-    "cannot be loaded.\n";
 
 // Messages go out as UTF-8; a Windows console is written in its own
 // characters instead, where UTF-8 bytes would show as other letters.
@@ -162,51 +121,6 @@ std::vector<std::string> arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-// A column chosen on the command line: a name from the header, or a
-// number counted from 1 (a name of digits only is taken as a number).
-struct Column {
-    std::string name;
-    std::size_t number = 0;
-    bool byName() const { return number == 0; }
-    std::string shown() const { return byName() ? quoted(name) : std::to_string(number); }
-};
-
-// The column's text as given, or an error message.
-std::string parseColumn(std::string_view text, const char* option, Column& column) {
-    if (text.empty()) {
-        return std::string(option) + " names an empty column";
-    }
-    if (text.find_first_not_of("0123456789") != std::string_view::npos) {
-        column.name.assign(text);
-        return std::string();
-    }
-    if (text.size() > 9 || text.find_first_not_of('0') == std::string_view::npos) {
-        return std::string(option) + ": there is no column " + std::string(text) +
-               "; columns are counted from 1";
-    }
-    column.number = std::stoul(std::string(text));
-    return std::string();
-}
-
-// The delimiter, or 0 if text names none that can be told from the
-// numbers and quotes in a field.
-char parseDelimiter(const std::string& text) {
-    if (text == "tab" || text == "\\t") {
-        return '\t';
-    }
-    if (text.size() != 1) {
-        return '\0';
-    }
-    const char c = text[0];
-    const auto byte = static_cast<unsigned char>(c);
-    const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (alphanumeric || (byte < 0x20 && c != '\t') || byte >= 0x7f || c == '"' || c == '.' || c == '+' ||
-        c == '-' || c == '#') {
-        return '\0';
-    }
-    return c;
-}
-
 std::string_view withoutBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
         s.remove_prefix(1);
@@ -222,131 +136,37 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args = arguments(argc, argv);
-    std::string libraryPath;
-    bool libraryGiven = false;
-    std::string columnsArg;
-    bool columnsGiven = false;
-    std::string seriesArg;
-    bool seriesGiven = false;
-    char delimiter = ',';
-    bool keepGoing = false;
-    const std::string* fileArg = nullptr;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (fileArg != nullptr) {
-                return usageError("more than one FILE: " + arg);
-            }
-            fileArg = &arg;
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            quillfen::BufferedOutput out(1);
-            out.append(kUsage);
-            return out.flush() ? 0 : writeFailed(out);
-        }
-        if (arg == "--version") {
-            quillfen::BufferedOutput out(1);
-            out.append("quillfen-replay " QUILLFEN_VERSION "\n");
-            return out.flush() ? 0 : writeFailed(out);
-        }
-        if (arg == "--keep-going") {
-            keepGoing = true;
-            continue;
-        }
-        // The options with a value, as --name VALUE or --name=VALUE.
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        std::string* value = nullptr;
-        const char* what = "";
-        if (name == "--library") {
-            value = &libraryPath;
-            libraryGiven = true;
-            what = "PATH";
-        } else if (name == "--columns") {
-            value = &columnsArg;
-            columnsGiven = true;
-            what = "X,Y";
-        } else if (name == "--series") {
-            value = &seriesArg;
-            seriesGiven = true;
-            what = "COLUMN";
-        } else if (name == "--delimiter") {
-            what = "CHAR";
-        } else if (name == "--keep-going" || name == "--version" || name == "--help") {
-            return usageError(name + " takes no value: " + arg);
-        } else {
-            return usageError("unknown option " + arg);
-        }
-        std::string given;
-        if (equals != std::string::npos) {
-            given = arg.substr(equals + 1);
-        } else if (i + 1 == args.size()) {
-            return usageError(name + " needs a " + what);
-        } else {
-            given = args[++i];
-        }
-        if (value != nullptr) {
-            *value = given;
-        } else if ((delimiter = parseDelimiter(given)) == '\0') {
-            return usageError(
-                "--delimiter takes one character that is not part of a number, a quote or a "
-                "comment, such as ';' or tab: " +
-                quoted(given));
-        }
+    quillfen::ReplayOptions options;
+    const std::string usage = quillfen::parseReplayOptions(arguments(argc, argv), options);
+    if (!usage.empty()) {
+        return usageError(usage);
     }
-    if (libraryGiven && libraryPath.empty()) {
-        return usageError("--library PATH is empty");
+    if (options.action != quillfen::ReplayOptions::Action::kReplay) {
+        quillfen::BufferedOutput out(1);
+        out.append(options.action == quillfen::ReplayOptions::Action::kHelp
+                       ? quillfen::kReplayUsage
+                       : "quillfen-replay " QUILLFEN_VERSION "\n");
+        return out.flush() ? 0 : writeFailed(out);
     }
-
-    // The columns as given; resolved against the first line of the input.
-    Column columns[2];
-    Column series;
-    if (columnsGiven) {
-        quillfen::LineParser optionParser;
-        std::string why;
-        if (!optionParser.split(columnsArg, why)) {
-            return usageError("--columns " + quoted(columnsArg) + ": " + why);
-        }
-        if (optionParser.fields().size() != 2) {
-            return usageError("--columns takes two columns X,Y, found " +
-                              std::to_string(optionParser.fields().size()) + ": " + quoted(columnsArg));
-        }
-        for (int i = 0; i < 2; ++i) {
-            const std::string error = parseColumn(optionParser.fields()[i], "--columns", columns[i]);
-            if (!error.empty()) {
-                return usageError(error);
-            }
-        }
-    } else {
-        columns[0].number = 1;
-        columns[1].number = 2;
-    }
-    if (seriesGiven) {
-        const std::string error = parseColumn(seriesArg, "--series", series);
-        if (!error.empty()) {
-            return usageError(error);
-        }
-    }
+    const quillfen::Column* const columns = options.columns;
+    const quillfen::Column& series = options.series;
+    const bool columnsGiven = options.columnsGiven;
+    const bool seriesGiven = options.seriesGiven;
+    const bool keepGoing = options.keepGoing;
     const bool needsHeader = columns[0].byName() || columns[1].byName() || (seriesGiven && series.byName());
 
-    const bool fromStdin = fileArg == nullptr || *fileArg == "-";
-    const std::string inputName = fromStdin ? "-" : *fileArg;
-    const std::string readableName = fromStdin ? "standard input" : *fileArg;
-    const int input = fromStdin ? 0 : openInput(*fileArg);
+    const bool fromStdin = options.file == "-";
+    const std::string& inputName = options.file;
+    const std::string readableName = fromStdin ? "standard input" : options.file;
+    const int input = fromStdin ? 0 : openInput(options.file);
     const int unreadable = input < 0 ? errno : unreadableReason(input);
     if (unreadable != 0) {
         say("quillfen-replay: cannot read " + readableName + ": " + std::strerror(unreadable) + "\n");
         return 2;
     }
 
-    if (!libraryGiven) {
+    std::string libraryPath = options.library;
+    if (libraryPath.empty()) {
         std::string why;
         libraryPath = quillfen::defaultLibraryPath(why);
         if (libraryPath.empty()) {
@@ -397,7 +217,7 @@ int main(int argc, char** argv) {
     // Columns given by number hold from the start, those by name once the
     // header is read.
     quillfen::LineFormat format;
-    format.delimiter = delimiter;
+    format.delimiter = options.delimiter;
     format.twoFields = !columnsGiven && !seriesGiven;
     format.xColumn = columns[0].byName() ? 0 : columns[0].number - 1;
     format.yColumn = columns[1].byName() ? 1 : columns[1].number - 1;
@@ -512,7 +332,8 @@ int main(int argc, char** argv) {
             if (split) {
                 const std::vector<std::string_view> fields = parser.fields();
                 std::size_t index[3] = {quillfen::kNoColumn, quillfen::kNoColumn, quillfen::kNoColumn};
-                const Column* chosen[3] = {&columns[0], &columns[1], seriesGiven ? &series : nullptr};
+                const quillfen::Column* chosen[3] = {&columns[0], &columns[1],
+                                                     seriesGiven ? &series : nullptr};
                 for (int c = 0; c < 3; ++c) {
                     if (chosen[c] == nullptr) {
                         continue;

@@ -1,0 +1,47 @@
+// The replay program's command line: what it asks for, or the usage error.
+#ifndef QUILLFEN_REPLAY_OPTIONS_H
+#define QUILLFEN_REPLAY_OPTIONS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quillfen {
+
+// A column chosen on the command line: a name from the header, or a
+// number counted from 1 (a name of digits only is taken as a number).
+struct Column {
+    std::string name;
+    std::size_t number = 0;
+    bool byName() const { return number == 0; }
+    // As messages show it: a name quoted, a number as it is.
+    std::string shown() const;
+};
+
+struct ReplayOptions {
+    enum class Action { kReplay, kHelp, kVersion };
+    Action action = Action::kReplay;
+    // Empty: the library installed beside the program.
+    std::string library;
+    // Without --columns, x and y are the first two of exactly two fields.
+    bool columnsGiven = false;
+    Column columns[2];
+    bool seriesGiven = false;
+    Column series;
+    char delimiter = ',';
+    bool keepGoing = false;
+    // "-" for standard input.
+    std::string file = "-";
+};
+
+// The text of --help.
+extern const char* const kReplayUsage;
+
+// Reads the command line, the program's name first, all of it UTF-8.
+// Returns the usage error, such as "unknown option --frob", or an empty
+// string if options holds what was asked for.
+std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptions& options);
+
+}  // namespace quillfen
+
+#endif
