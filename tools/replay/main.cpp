@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,25 @@ std::string_view withoutBlanks(std::string_view s) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// x and y without --columns: the first two columns other than the series
+// column, which may be anywhere.
+void columnsBeside(std::size_t series, std::size_t& x, std::size_t& y) {
+    x = series == 0 ? 1 : 0;
+    y = x + 1 == series ? x + 2 : x + 1;
+}
+
+// "2 and 3", "2, 3 and 5": column numbers counted from 1.
+std::string listOfColumns(const std::vector<std::size_t>& indexes) {
+    std::string s;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (i != 0) {
+            s += i + 1 == indexes.size() ? " and " : ", ";
+        }
+        s += std::to_string(indexes[i] + 1);
+    }
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,14 +242,39 @@ int main(int argc, char** argv) {
     format.xColumn = columns[0].byName() ? 0 : columns[0].number - 1;
     format.yColumn = columns[1].byName() ? 1 : columns[1].number - 1;
     format.seriesColumn = !seriesGiven ? quillfen::kNoColumn : series.byName() ? 0 : series.number - 1;
+    if (seriesGiven && !columnsGiven && !series.byName()) {
+        columnsBeside(format.seriesColumn, format.xColumn, format.yColumn);
+    }
     quillfen::LineParser parser(format);
 
     std::string_view line;
     unsigned long lineNumber = 0;
     unsigned long skipped = 0;
     bool seenContent = false;
-    // The first line if it was a header: a line equal to it is one again.
-    std::string header;
+    // The first line's fields if it was a header: a line of the same fields,
+    // quoted or not, is one again. Its own parser keeps a line's fields
+    // intact while it is compared.
+    bool headerSeen = false;
+    std::vector<std::string> headerFields;
+    // A header whose x and y are numbers, possible where --columns names them.
+    bool headerIsSample = false;
+    quillfen::LineParser headerParser(format);
+    auto isRepeatedHeader = [&](std::string_view text) {
+        // Recordings joined with cat: the next one's header, maybe with its mark.
+        if (text.substr(0, 3) == kByteOrderMark) {
+            text.remove_prefix(3);
+        }
+        if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+        }
+        std::string why;
+        if (!headerParser.split(text, why)) {
+            return false;
+        }
+        const std::vector<std::string_view>& fields = headerParser.fields();
+        return fields.size() == headerFields.size() &&
+               std::equal(fields.begin(), fields.end(), headerFields.begin());
+    };
     // Whether a sample has been printed since the last series break.
     bool seriesOpen = false;
     // The --series value of the current series, and its start of line.
@@ -297,21 +342,6 @@ int main(int argc, char** argv) {
         if (lineNumber == 1 && line.substr(0, 3) == kByteOrderMark) {
             line.remove_prefix(3);
         }
-        if (!header.empty()) {
-            // Recordings joined with cat: the next one's header, maybe with its mark.
-            std::string_view candidate = line;
-            if (candidate.substr(0, 3) == kByteOrderMark) {
-                candidate.remove_prefix(3);
-            }
-            if (withoutBlanks(candidate) == header) {
-                library.clear();
-                breakSeries();
-                if (out.failed()) {
-                    return writeFailed(out);
-                }
-                continue;
-            }
-        }
         if (!seenContent) {
             // The first line of fields: what the chosen columns refer to.
             const std::string_view content = withoutBlanks(line);
@@ -340,18 +370,29 @@ int main(int argc, char** argv) {
                     }
                     const char* option = c == 2 ? "--series" : "--columns";
                     if (chosen[c]->byName()) {
-                        for (std::size_t f = 0; f < fields.size() && index[c] == quillfen::kNoColumn; ++f) {
+                        std::vector<std::size_t> matches;
+                        for (std::size_t f = 0; f < fields.size(); ++f) {
                             if (fields[f] == chosen[c]->name) {
-                                index[c] = f;
+                                matches.push_back(f);
                             }
                         }
-                        if (index[c] == quillfen::kNoColumn) {
+                        if (matches.empty()) {
                             say(inputName + ":" + std::to_string(lineNumber) + ": " + option +
                                 ": no column " + chosen[c]->shown() + " in the header " + quoted(content) +
                                 "\n");
                             return 2;
                         }
-                    } else if (chosen[c]->number > fields.size() && !format.twoFields) {
+                        // Taking one of them would be a guess.
+                        if (matches.size() > 1) {
+                            say(inputName + ":" + std::to_string(lineNumber) + ": " + option + ": column " +
+                                chosen[c]->shown() + " is in the header " + quoted(content) +
+                                " more than once, as columns " + listOfColumns(matches) +
+                                "; choose it by number\n");
+                            return 2;
+                        }
+                        index[c] = matches.front();
+                    } else if (chosen[c]->number > fields.size() && !format.twoFields &&
+                               (c == 2 || columnsGiven)) {
                         say(inputName + ":" + std::to_string(lineNumber) + ": " + option + ": column " +
                             chosen[c]->shown() + " is beyond the " + std::to_string(fields.size()) +
                             (fields.size() == 1 ? " field" : " fields") + " of the first line " +
@@ -362,14 +403,21 @@ int main(int argc, char** argv) {
                 format.xColumn = index[0] != quillfen::kNoColumn ? index[0] : format.xColumn;
                 format.yColumn = index[1] != quillfen::kNoColumn ? index[1] : format.yColumn;
                 format.seriesColumn = index[2] != quillfen::kNoColumn ? index[2] : format.seriesColumn;
+                if (seriesGiven && !columnsGiven) {
+                    columnsBeside(format.seriesColumn, format.xColumn, format.yColumn);
+                }
                 parser.setFormat(format);
+                headerParser.setFormat(format);
             }
             const quillfen::ReplayLine& first = parser.parse(line);
             if (needsHeader || first.kind == quillfen::LineKind::kNames) {
-                header.assign(content);
                 if (seriesGiven && !series.byName() && format.seriesColumn < parser.fields().size()) {
                     seriesName.assign(parser.fields()[format.seriesColumn]);
                 }
+                headerIsSample = first.kind == quillfen::LineKind::kSample;
+                headerParser.split(line, why);
+                headerFields.assign(headerParser.fields().begin(), headerParser.fields().end());
+                headerSeen = true;
                 headerKnown = true;
                 writeHeader();
                 continue;
@@ -378,6 +426,19 @@ int main(int argc, char** argv) {
             writeHeader();
         }
         const quillfen::ReplayLine& parsed = parser.parse(line);
+        // Only a line that is no sample needs the closer look, unless the
+        // header itself reads as one.
+        if (headerSeen &&
+            (parsed.kind == quillfen::LineKind::kNames || parsed.kind == quillfen::LineKind::kError ||
+             (parsed.kind == quillfen::LineKind::kSample && headerIsSample)) &&
+            isRepeatedHeader(line)) {
+            library.clear();
+            breakSeries();
+            if (out.failed()) {
+                return writeFailed(out);
+            }
+            continue;
+        }
         switch (parsed.kind) {
             case quillfen::LineKind::kSkip:
                 continue;

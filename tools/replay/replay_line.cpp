@@ -268,6 +268,14 @@ const ReplayLine& LineParser::parse(std::string_view line) {
             return result;
         }
     }
+    // Only the start of the input, or of a recording joined to it, may have
+    // one; anywhere else it would make a value that looks like another.
+    if (result.series.substr(0, 3) == "\xEF\xBB\xBF") {
+        result.message = "series ";
+        appendQuoted(result.message, result.series);
+        result.message += " starts with a byte order mark";
+        return result;
+    }
     result.kind = LineKind::kSample;
     result.x = values[0];
     result.y = values[1];
