@@ -522,6 +522,15 @@ class Columns(unittest.TestCase):
                 result = run("--columns", columns, stdin=SENSORS)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual(result.stdout, "x,y,interval\n" + plain)
+        # A name given twice is no matter where neither is chosen, and either
+        # may be chosen by number.
+        twice = "time,level,level,time\n0,0.9,0.5,1\n100,0.8,0.45,2\n"
+        for columns, samples in [("1,2", [("0", "0.9"), ("100", "0.8")]), ("1,3", [("0", "0.5"), ("100", "0.45")])]:
+            with self.subTest(columns=columns):
+                result = run("--columns", columns, stdin=twice)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout, "x,y,interval\n" + replay_two_columns([samples]))
+        self.assertEqual(run("--columns", "level,4", stdin="t,level,tank,level\n0,0.9,a,1\n").returncode, 2)
         # The columns in the other order, and a file without a header.
         result = run("--columns=3,1", stdin="0.9,x,0\n0.8,x,100\n")
         self.assertEqual(result.stdout, "x,y,interval\n" + replay_two_columns([[("0", "0.9"), ("100", "0.8")]]))
@@ -564,6 +573,15 @@ class Columns(unittest.TestCase):
             ("no value", ["--columns"], SENSORS, "--columns: 1 required X,Y missing"),
             ("no series value", ["--series"], SENSORS, "--series: 1 required COLUMN missing"),
             ("an empty series, joined form, before FILE", ["--series=", "-"], SENSORS, "--series names an empty column"),
+            ("a name twice in the header", ["--columns", "time,level"], "time,level,level\n0,0.9,0.8\n",
+             "-:1: --columns: column 'level' is in the header 'time,level,level' more than once, as columns 2 and 3; "
+             "choose it by number"),
+            ("the same name, quoted once", ["--columns", "time,level"], '# x\ntime,"level",level\n0,0.9,0.8\n',
+             "-:2: --columns: column 'level' is in the header 'time,\"level\",level' more than once, as columns 2 and 3; "
+             "choose it by number"),
+            ("a series name three times", ["--series", "tank", "--keep-going"], "tank,t,tank,y,tank\nA,0,A,0.9,A\n",
+             "-:1: --series: column 'tank' is in the header 'tank,t,tank,y,tank' more than once, as columns 1, 3 and 5; "
+             "choose it by number"),
         ]
         for what, args, text, message in cases:
             with self.subTest(what):
@@ -606,6 +624,53 @@ class Series(unittest.TestCase):
             with self.subTest(text=text):
                 self.assertEqual(run("--series", "3", stdin=text).stdout, printed)
         self.assertEqual(run("--series", "tank", stdin="").stdout, "tank,x,y,interval\n")
+
+    def test_without_columns_x_and_y_are_the_first_two_others(self):
+        one = "x,y,interval\n" + replay_two_columns([[("0", "0.9"), ("100", "0.8")]]).replace("\n", "\nA,").rstrip("A,")
+        cases = [
+            ("by name, first", ["--series", "tank"], "tank,t,l\nA,0,0.9\nA,100,0.8\n"),
+            ("by number, first", ["--series", "1"], "A,0,0.9\nA,100,0.8\n"),
+            ("by name, between", ["--series", "tank"], "t,tank,l\n0,A,0.9\n100,A,0.8\n"),
+            ("by number, between, with a header", ["--series", "2"], "t,tank,l\n0,A,0.9\n100,A,0.8\n"),
+            ("by number, last, as ever", ["--series", "3"], "0,0.9,A\n100,0.8,A\n"),
+            ("by name, last, more columns after", ["--series", "tank"], "t,l,tank,temp\n0,0.9,A,20\n100,0.8,A,21\n"),
+        ]
+        for what, args, text in cases:
+            with self.subTest(what):
+                result = run(*args, stdin=text)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                name = "tank" if "tank" in text else args[1]
+                self.assertEqual(result.stdout, one.replace("x,y,interval\n", f"{name},x,y,interval\nA,", 1))
+        # A line without the column after the series column is a bad line,
+        # not a usage error about columns that were never chosen.
+        result = run("--series", "1", stdin="A,0\n")
+        self.assertEqual((result.returncode, result.stdout), (1, "1,x,y,interval\n"))
+        self.assertEqual(result.stderr, "-:1: expected at least 3 fields, found 2: 'A,0'\n")
+
+    def test_a_byte_order_mark_in_the_series_column_is_a_bad_line(self):
+        bom = "\ufeff"
+        cases = [
+            ("at the start of a line", ["--columns", "t,l", "--series", "a"], f"a,t,l\nn,0,0.9\n{bom}n,100,0.8\n",
+             "n,0,0.9,7200\n", "-:3: series '\\xef\\xbb\\xbfn' starts with a byte order mark\n"),
+            ("in a later field", ["--series", "3"], f"0,0.9,n\n100,0.8,{bom}n\n",
+             "n,0,0.9,7200\n", "-:2: series '\\xef\\xbb\\xbfn' starts with a byte order mark\n"),
+            ("inside quotes", ["--series", "3"], f'0,0.9,n\n100,0.8,"{bom}n"\n',
+             "n,0,0.9,7200\n", "-:2: series '\\xef\\xbb\\xbfn' starts with a byte order mark\n"),
+        ]
+        for what, args, text, out, err in cases:
+            with self.subTest(what):
+                result = run(*args, "--keep-going", stdin=text)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout.split("\n", 1)[1], out)
+                self.assertEqual(result.stderr, err + "quillfen-replay: 1 bad line skipped\n")
+        # Where a mark is allowed it is no part of the value: at the start of
+        # the input, and before a repeated header.
+        for what, args, text in [("at the start, no header", ["--series", "1"], f"{bom}n,0,0.9\nn,100,0.8\n"),
+                                 ("before a repeated header", ["--series", "a"], f"a,t,l\nn,0,0.9\n{bom}a,t,l\nn,100,0.8\n")]:
+            with self.subTest(what):
+                result = run(*args, stdin=text)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual([line.split(",")[0] for line in result.stdout.splitlines()[1:] if line], ["n", "n"])
 
     def test_clear_and_a_change_of_value_give_one_break(self):
         text = "t,y,s\n0,0.9,a\nclear\n100,0.8,a\nclear\n200,0.7,b\n300,0.6,b\n"
@@ -692,20 +757,35 @@ class JoinedRecordings(unittest.TestCase):
         first = "time,level\n0,0.9\n100,0.8\n"
         second = "time,level\r\n0,0.5\r\n100,0.45\r\n"
         expected = replay_two_columns([[("0", "0.9"), ("100", "0.8")], [("0", "0.5"), ("100", "0.45")]])
+        rest = second.split("\n", 1)[1]
         for what, text in [("as cat joins them", first + second), ("with the second's byte order mark", first + "\ufeff" + second),
-                           ("with blanks around it", first + " time,level \n" + second.split("\n", 1)[1])]:
+                           ("with blanks around it", first + " time,level \n" + rest),
+                           ("quoted", first + '"time","level"\n' + rest),
+                           ("blanks around a field", first + "time, level\t\n" + rest),
+                           ("a spreadsheet's export joined to a logger's file", first + '\ufeff"time" , "level"\r\n' + rest),
+                           ("the first quoted, the second plain", '"time","level"\n0,0.9\n100,0.8\n' + second)]:
             with self.subTest(what):
                 result = run(stdin=text)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual(result.stdout, "x,y,interval\n" + expected)
 
     def test_a_repeated_header_breaks_a_series_column_too(self):
-        result = run("--series", "3", stdin="t,y,s\n0,0.9,a\nt,y,s\n100,0.8,a\n")
-        self.assertEqual(result.stdout, "s,x,y,interval\na,0,0.9,7200\n\na,100,0.8,7200\n")
+        for repeated in ["t;y;s", '"t";"y";"s"', " t ; y;s"]:
+            with self.subTest(repeated=repeated):
+                result = run("--series", "3", "--delimiter", ";", stdin=f"t;y;s\n0;0.9;a\n{repeated}\n100;0.8;a\n")
+                self.assertEqual(result.stdout, "s,x,y,interval\na,0,0.9,7200\n\na,100,0.8,7200\n")
+        # A header of names that read as numbers too, chosen by --columns.
+        result = run("--columns", "1e3,2e3", stdin='1e3,2e3\n0,0.9\n"1e3", 2e3\n100,0.8\n')
+        self.assertEqual(result.stdout, "x,y,interval\n0,0.9,7200\n\n100,0.8,7200\n")
 
     def test_a_different_header_later_is_a_bad_line(self):
-        result = run(stdin="time,level\n0,0.9\nTime,Level\n")
-        self.assertEqual((result.returncode, result.stderr), (1, "-:3: x 'Time' is not a number\n"))
+        # Quotes keep what is inside them: a blank there makes another name.
+        for line, message in [("Time,Level", "x 'Time' is not a number"), ('time,"level "', "x 'time' is not a number"),
+                              ('"time,level"', "expected two fields x,y, found one: '\"time,level\"'"),
+                              ("time,level,", "expected two fields x,y, found 3: 'time,level,'; choose the columns with --columns X,Y")]:
+            with self.subTest(line=line):
+                result = run(stdin=f"time,level\n0,0.9\n{line}\n")
+                self.assertEqual((result.returncode, result.stderr), (1, f"-:3: {message}\n"))
         # Without a first header, no later line is one.
         result = run(stdin="0,0.9\ntime,level\n")
         self.assertEqual((result.returncode, result.stderr), (1, "-:2: x 'time' is not a number\n"))
