@@ -56,6 +56,7 @@ test('a bad line: its message, after the results of the lines before it', () => 
         ['a doubled quote is a quote', '"1""",0.5', `x '1"' has characters after the number`],
         ['a quoted comma is no delimiter', '"1,5"', `expected two fields x,y, found one: '"1,5"'`],
         ['a header differing from the first in more than blanks', 'time, level', "x 'time' is not a number"],
+        ['a byte order mark anywhere but the start', '\ufeff1,0.4', "x '\\xef\\xbb\\xbf1' is not a number"],
     ];
     for (const [what, line, message] of cases) {
         const { rows, error } = replay(`# series\n0,0.9\n\n100,0.8\n${line}\n200,0.7\n`, window);
@@ -133,6 +134,18 @@ test('headers, comments, clear and every line end', () => {
     const joined = replay('\ufefftime,level\r\n0,0.9\r\n100,0.8\r\n\ufefftime,level\r\n0,0.5\n time,level\t\n1,0.4\n', window);
     assert.deepEqual([joined.rows.map((r) => [r.line, r.series, r.intervalText]), joined.error],
                      [[[2, 0, '7200'], [3, 0, '699.9999999999977'], [5, 1, '7200'], [7, 2, '1800']], null]);
+    // The header's fields are compared, without their quotes and the blanks
+    // around them; quotes keep what is inside them.
+    for (const [repeated, error] of [['"time","level"', null], ['time, level', null], ['\ufeff "time" ,level', null],
+                                     ['Time,Level', "line 3: x 'Time' is not a number"],
+                                     ['time,"level "', "line 3: x 'time' is not a number"],
+                                     ['"time,level"', `line 3: expected two fields x,y, found one: '"time,level"'`]]) {
+        for (const first of ['time,level', '"time","level"']) {
+            const { rows, error: got } = replay(`${first}\n0,0.9\n${repeated}\n0,0.5\n`, window);
+            assert.deepEqual([rows.map((r) => [r.line, r.series]), got],
+                             error === null ? [[[2, 0], [4, 1]], null] : [[[2, 0]], error], `${first} then ${repeated}`);
+        }
+    }
     // No samples before a clear: no break either.
     assert.deepEqual(replay('clear\n0,0.5\n', window).rows.map((r) => r.series), [0]);
     assert.deepEqual(replay('0,0.9', window).rows.map((r) => r.intervalText), ['7200']);

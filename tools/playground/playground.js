@@ -150,6 +150,10 @@ function splitFields(line) {
     }
 }
 
+function sameFields(a, b) {
+    return a !== undefined && a.length === b.length && a.every((field, i) => field === b[i]);
+}
+
 // One line without its line break: { kind: 'skip' | 'clear' | 'sample' |
 // 'names' | 'error', x, y, message }.
 export function parseLine(line) {
@@ -228,7 +232,8 @@ export function replay(text, window) {
     const rows = [];
     let series = 0;
     let seenContent = false;
-    // The first line if it was a header: a line equal to it is one again.
+    // The first line's fields if it was a header: a line of the same fields,
+    // quoted or not, is one again.
     let header = null;
     const lines = splitLines(text);
     for (let i = 0; i < lines.length; i++) {
@@ -240,7 +245,7 @@ export function replay(text, window) {
         // Files saved by spreadsheet programs often begin with a byte order mark.
         if (number === 1 && line.startsWith('\ufeff')) line = line.slice(1);
         // Recordings joined with cat: the next one's header, maybe with its mark.
-        if (header !== null && trim(line.startsWith('\ufeff') ? line.slice(1) : line) === header) {
+        if (header !== null && sameFields(splitFields(trim(line.startsWith('\ufeff') ? line.slice(1) : line)).fields, header)) {
             window.clear();
             if (rows.length > 0 && rows[rows.length - 1].series === series) series++;
             continue;
@@ -265,7 +270,7 @@ export function replay(text, window) {
                 series,
             });
         } else if (parsed.kind === 'names' && first) {
-            header = trim(line);  // a header such as time,level
+            header = splitFields(trim(line)).fields;  // a header such as time,level
             continue;
         } else {
             return { rows, error: `line ${number}: ${parsed.message}` };
