@@ -4,9 +4,10 @@
 // the same bits (a NaN stays a NaN). The printer is checked against
 // std::to_chars on the parsed values and on the first 8 bytes taken as a
 // double of any bit pattern. The line is parsed a second time as a
-// semicolon-separated recording of four columns with a series column, and
-// every field it splits into, written back as a CSV field and split again,
-// is the same field.
+// semicolon-separated recording of four columns with a series column (no
+// sample's series value may start with a byte order mark), and every field
+// it splits into, written back as a CSV field and split again, is the
+// same field.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -121,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (recorded.kind == quillfen::LineKind::kSample && parser.fields().size() < 4) {
         fail("a sample without its series column", line);
+    }
+    // A mark there would make a value that prints as another one.
+    if (recorded.kind == quillfen::LineKind::kSample && recorded.series.substr(0, 3) == "\xEF\xBB\xBF") {
+        fail("a series value with a byte order mark", line);
     }
     checkFieldsRoundTrip(parser, line);
     if (size >= sizeof(double)) {
