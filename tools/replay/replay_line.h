@@ -49,7 +49,9 @@ class LineParser {
 
     // Parses a line without its line break (a trailing \r is ignored).
     // Numbers are read in the C locale: decimal or exponent form, or nan,
-    // inf and infinity in any case, each with an optional sign.
+    // inf and infinity in any case, each with an optional sign. A series
+    // value that starts with a UTF-8 byte order mark is an error: the caller
+    // takes the mark off where one belongs.
     const ReplayLine& parse(std::string_view line);
 
     // The fields of a line, unquoted and without the blanks around them;
