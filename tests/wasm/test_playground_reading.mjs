@@ -55,7 +55,7 @@ test('a bad line: its message, after the results of the lines before it', () => 
         ['characters after a closing quote', '"1"2,0.5', `field 1 has characters after its closing quote: '"1"2,0.5'`],
         ['a doubled quote is a quote', '"1""",0.5', `x '1"' has characters after the number`],
         ['a quoted comma is no delimiter', '"1,5"', `expected two fields x,y, found one: '"1,5"'`],
-        ['a header differing from the first in more than blanks', 'time, level', "x 'time' is not a number"],
+        ['a line of names after the samples, with no header at the start', 'time, level', "x 'time' is not a number"],
         ['a byte order mark anywhere but the start', '\ufeff1,0.4', "x '\\xef\\xbb\\xbf1' is not a number"],
     ];
     for (const [what, line, message] of cases) {
