@@ -43,7 +43,6 @@
 // ARM64EC defines _M_X64 too, but runs ARM64 code.
 #if ((defined(__x86_64__) || defined(_M_X64)) && !defined(_M_ARM64EC)) || \
     (defined(__i386__) && defined(__SSE2__)) || (defined(_M_IX86) && _M_IX86_FP >= 2)
-#define QUILLFEN_FP_X86 1
 #include "fp_environment_x86.h"
 #elif defined(__GNUC__) && defined(__aarch64__)
 #define QUILLFEN_FP_ARM64 1
@@ -52,16 +51,12 @@
 #define QUILLFEN_FP_ARM32 1
 #include "fp_environment_arm.h"
 #elif defined(__GNUC__) && defined(__riscv) && defined(__riscv_flen) && __riscv_flen >= 64
-#define QUILLFEN_FP_RISCV 1
 #include "fp_environment_riscv.h"
 #elif defined(__GNUC__) && defined(__s390x__)
-#define QUILLFEN_FP_IBMZ 1
 #include "fp_environment_ibmz.h"
 #elif defined(__GNUC__) && defined(__powerpc64__) && !defined(_SOFT_FLOAT)
-#define QUILLFEN_FP_POWER 1
 #include "fp_environment_power.h"
 #elif defined(__wasm__)
-#define QUILLFEN_FP_WASM 1
 #include "fp_environment_wasm.h"
 #else
 // Every other processor: the standard calls.
