@@ -167,13 +167,17 @@ class Instructions(unittest.TestCase):
         self.assertTrue(self.offending(self.rule.arithmetic),
                         f"{LIBRARY}: no {self.rule.name} double arithmetic found")
 
+    def entry_bodies(self):
+        """(entry, [(mnemonic, line), ...]) for each of the two entry points."""
+        entries = ENTRY_POINTS & {function for function, _, _ in self.instructions}
+        self.assertEqual(len(entries), 2, f"{LIBRARY}: the two entry points not found in the disassembly")
+        return [(entry, [(mnemonic, line) for function, mnemonic, line in self.instructions if function == entry])
+                for entry in entries]
+
     # A compiler may not hoist arithmetic above the switch or sink it below
     # the restore, so the entries must not compute at all.
     def test_entry_points_compute_nothing_outside_the_default_environment(self):
-        entries = ENTRY_POINTS & {function for function, _, _ in self.instructions}
-        self.assertEqual(len(entries), 2, f"{LIBRARY}: the two entry points not found in the disassembly")
-        for entry in entries:
-            body = [(mnemonic, line) for function, mnemonic, line in self.instructions if function == entry]
+        for entry, body in self.entry_bodies():
             work = [line for mnemonic, line in body if self.rule.work.match(mnemonic)]
             self.assertEqual(work, [], f"{LIBRARY}: {entry} computes outside the environment switch")
             calls = [i for i, (mnemonic, line) in enumerate(body)
@@ -188,10 +192,7 @@ class Instructions(unittest.TestCase):
     def test_entry_points_switch_the_registers_themselves(self):
         if not self.rule.registers:
             self.skipTest(f"{self.rule.name}: no register accesses required")
-        entries = ENTRY_POINTS & {function for function, _, _ in self.instructions}
-        self.assertEqual(len(entries), 2, f"{LIBRARY}: the two entry points not found in the disassembly")
-        for entry in entries:
-            body = [(mnemonic, line) for function, mnemonic, line in self.instructions if function == entry]
+        for entry, body in self.entry_bodies():
             fenv = [line for mnemonic, line in body if FENV_CALL.search(line)]
             self.assertEqual(fenv, [], f"{LIBRARY}: {entry} calls <cfenv> on {self.rule.name}")
             missing = [m for m in self.rule.registers if not any(mnemonic == m for mnemonic, _ in body)]
