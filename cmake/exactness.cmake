@@ -10,8 +10,8 @@
 # contracts before Visual Studio 2022 (wherever /arch allows FMA), and
 # /fp:contract turns it on. /fp:strict never contracts. clang-cl fuses under
 # /fp:precise and /fp:strict alike; only clang's own -ffp-contract=off stops
-# it. Both default to SSE2 on 32-bit only when told so (cl.exe by default,
-# clang-cl with /arch:SSE2).
+# it. On 32-bit x86 both get /arch:SSE2: cl.exe's default, and what makes
+# clang-cl compute in SSE2.
 # Everything that computes or checks results links quillfen_exact_fp.
 
 set(quillfen_checked_flags "${CMAKE_C_FLAGS}" "${CMAKE_CXX_FLAGS}")
