@@ -40,10 +40,9 @@ def compiled_from_headers(text):
     return {component for pattern, component in HEADER_LIBRARIES if re.search(pattern, text, re.M)}
 
 
-def linked_from_elsewhere(map_path):
-    """The object files and archive members from outside the project."""
-    with open(map_path) as f:
-        text = f.read()
+def linked_from_elsewhere(text):
+    """The object files and archive members from outside the project that
+    the link map text shows."""
     found = set()
     members = text.split("Archive member included to satisfy reference by file (symbol)", 1)
     if len(members) == 2:
@@ -91,12 +90,14 @@ class Notices(unittest.TestCase):
         for map_path in MAPS:
             image = os.path.basename(map_path)[: -len(".map")]
             with self.subTest(image=image):
-                unknown = [item for item in linked_from_elsewhere(map_path) if components_of(item) is None]
+                with open(map_path) as f:
+                    text = f.read()
+                linked = linked_from_elsewhere(text)
+                unknown = [item for item in linked if components_of(item) is None]
                 self.assertEqual(unknown, [], f"{map_path}: linked in from elsewhere, in no component of "
                                               f"{os.path.basename(__file__)}'s RULES; name it in {NOTICES}")
-                found = {c for item in linked_from_elsewhere(map_path) for c in components_of(item)}
-                with open(map_path) as f:
-                    found = sorted(found | compiled_from_headers(f.read()))
+                found = {c for item in linked for c in components_of(item)}
+                found = sorted(found | compiled_from_headers(text))
                 self.assertIn(image, self.table, f"{NOTICES}: no row for bin\\{image}")
                 self.assertEqual(sorted(self.table[image]), found, f"{NOTICES}: the row of bin\\{image}")
 

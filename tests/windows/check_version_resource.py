@@ -12,6 +12,8 @@ import struct
 import sys
 import unittest
 
+from pe_image import Pe
+
 DLL, VERSION, COPYRIGHT = sys.argv[1:4]
 given = sys.argv[4:5] if len(sys.argv) > 4 and not sys.argv[4].startswith("-") else []
 ORIGINAL_FILENAME = given[0] if given else "Quillfen.dll"
@@ -23,27 +25,13 @@ VFT_APP, VFT_DLL = 1, 2
 FILE_TYPE = VFT_APP if ORIGINAL_FILENAME.lower().endswith(".exe") else VFT_DLL
 
 
-def version_resource(image):
+def version_resource(path):
     """The bytes of the first RT_VERSION resource of a PE image."""
-    (pe,) = struct.unpack_from("<I", image, 0x3C)
-    if image[pe : pe + 4] != b"PE\0\0":
-        raise ValueError(f"{DLL}: no PE signature at offset {pe:#x}")
-    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", image, optional)[0]
-    directories = optional + (96 if magic == 0x10B else 112)
-    resource_rva, resource_size = struct.unpack_from("<II", image, directories + 2 * 8)
+    pe = Pe(path)
+    image, offset_of = pe.data, pe.at
+    resource_rva, resource_size = pe.directories[2]
     if resource_size == 0:
-        raise ValueError(f"{DLL}: the image has no resources")
-    table = optional + optional_size
-
-    def offset_of(rva):
-        for i in range(sections):
-            size, address, _, raw = struct.unpack_from("<IIII", image, table + 40 * i + 8)
-            if address <= rva < address + size:
-                return raw + rva - address
-        raise ValueError(f"{DLL}: address {rva:#x} lies in no section")
-
+        raise ValueError(f"{path}: the image has no resources")
     root = offset_of(resource_rva)
 
     def first_entry(directory, wanted=None):
@@ -90,8 +78,7 @@ def parse_block(data, at):
 class VersionResource(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(DLL, "rb") as f:
-            data = version_resource(f.read())
+        data = version_resource(DLL)
         cls.key, cls.fixed, children, _ = parse_block(data, 0)
         cls.strings = {}
         cls.translations = []
