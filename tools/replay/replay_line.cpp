@@ -128,11 +128,6 @@ void appendCsvField(std::string& out, std::string_view text) {
     out += '"';
 }
 
-bool isName(std::string_view text) {
-    double ignored = 0.0;
-    return startsLikeAName(text) && parseNumber(text, ignored) == FieldStatus::kName;
-}
-
 std::string_view LineParser::trim(std::string_view s) const {
     while (!s.empty() && (isBlank(s.front()) || s.front() == '\r')) {
         s.remove_prefix(1);

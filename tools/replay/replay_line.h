@@ -78,10 +78,6 @@ class LineParser {
 // Parses one line in the default format: x,y.
 ReplayLine parseReplayLine(std::string_view line);
 
-// Whether text, a field's value, is a name such as a column title: not a
-// number, and starting with a letter (ASCII or any character beyond it) or _.
-bool isName(std::string_view text);
-
 // Appends text as a CSV field: as it is, or between quotes with every quote
 // doubled when it holds a comma, a quote, a CR or an LF.
 void appendCsvField(std::string& out, std::string_view text);
