@@ -113,6 +113,12 @@ void appendQuoted(std::string& out, std::string_view text) {
     }
 }
 
+std::string inQuotes(std::string_view text) {
+    std::string s;
+    appendQuoted(s, text);
+    return s;
+}
+
 void appendCsvField(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(text);

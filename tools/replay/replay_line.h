@@ -86,6 +86,9 @@ void appendCsvField(std::string& out, std::string_view text);
 // byte that is not printable ASCII as \xNN, and a text longer than 40 bytes
 // cut, with its length given.
 void appendQuoted(std::string& out, std::string_view text);
+// The same as a string of its own (not "quoted": std::quoted would be found
+// for a std::string argument).
+std::string inQuotes(std::string_view text);
 
 // Room enough for the shortest form of any double, such as
 // -2.2250738585072014e-308 (24 characters).
