@@ -67,12 +67,6 @@ int writeFailed(const quillfen::BufferedOutput& out) {
     return 2;
 }
 
-std::string quoted(std::string_view text) {
-    std::string s;
-    quillfen::appendQuoted(s, text);
-    return s;
-}
-
 int openInput(const std::string& path) {
 #ifdef _WIN32
     const std::wstring wide = quillfen::widen(path);
@@ -355,8 +349,8 @@ int main(int argc, char** argv) {
                 say(inputName + ":" + std::to_string(lineNumber) + ": the header that " +
                     (columnsGiven && (columns[0].byName() || columns[1].byName()) ? "--columns"
                                                                                   : "--series") +
-                    " names columns of is not a line of fields: " + (why.empty() ? quoted(content) : why) +
-                    "\n");
+                    " names columns of is not a line of fields: " +
+                    (why.empty() ? quillfen::inQuotes(content) : why) + "\n");
                 return 2;
             }
             if (split) {
@@ -378,14 +372,14 @@ int main(int argc, char** argv) {
                         }
                         if (matches.empty()) {
                             say(inputName + ":" + std::to_string(lineNumber) + ": " + option +
-                                ": no column " + chosen[c]->shown() + " in the header " + quoted(content) +
-                                "\n");
+                                ": no column " + chosen[c]->shown() + " in the header " +
+                                quillfen::inQuotes(content) + "\n");
                             return 2;
                         }
                         // Taking one of them would be a guess.
                         if (matches.size() > 1) {
                             say(inputName + ":" + std::to_string(lineNumber) + ": " + option + ": column " +
-                                chosen[c]->shown() + " is in the header " + quoted(content) +
+                                chosen[c]->shown() + " is in the header " + quillfen::inQuotes(content) +
                                 " more than once, as columns " + listOfColumns(matches) +
                                 "; choose it by number\n");
                             return 2;
@@ -396,7 +390,7 @@ int main(int argc, char** argv) {
                         say(inputName + ":" + std::to_string(lineNumber) + ": " + option + ": column " +
                             chosen[c]->shown() + " is beyond the " + std::to_string(fields.size()) +
                             (fields.size() == 1 ? " field" : " fields") + " of the first line " +
-                            quoted(content) + "\n");
+                            quillfen::inQuotes(content) + "\n");
                         return 2;
                     }
                 }

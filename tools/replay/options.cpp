@@ -54,21 +54,10 @@ const char* const kReplayUsage =
     "cannot be loaded.\n";
 
 std::string Column::shown() const {
-    if (!byName()) {
-        return std::to_string(number);
-    }
-    std::string s;
-    appendQuoted(s, name);
-    return s;
+    return byName() ? inQuotes(name) : std::to_string(number);
 }
 
 namespace {
-
-std::string inQuotes(std::string_view text) {
-    std::string s;
-    appendQuoted(s, text);
-    return s;
-}
 
 // The column's text as given, or an error message.
 std::string parseColumn(std::string_view text, const char* option, Column& column) {

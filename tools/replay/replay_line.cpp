@@ -113,6 +113,12 @@ void appendQuoted(std::string& out, std::string_view text) {
     }
 }
 
+std::string inQuotes(std::string_view text) {
+    std::string s;
+    appendQuoted(s, text);
+    return s;
+}
+
 void appendCsvField(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(text);
@@ -126,11 +132,6 @@ void appendCsvField(std::string& out, std::string_view text) {
         out += c;
     }
     out += '"';
-}
-
-bool isName(std::string_view text) {
-    double ignored = 0.0;
-    return startsLikeAName(text) && parseNumber(text, ignored) == FieldStatus::kName;
 }
 
 std::string_view LineParser::trim(std::string_view s) const {

@@ -78,10 +78,6 @@ class LineParser {
 // Parses one line in the default format: x,y.
 ReplayLine parseReplayLine(std::string_view line);
 
-// Whether text, a field's value, is a name such as a column title: not a
-// number, and starting with a letter (ASCII or any character beyond it) or _.
-bool isName(std::string_view text);
-
 // Appends text as a CSV field: as it is, or between quotes with every quote
 // doubled when it holds a comma, a quote, a CR or an LF.
 void appendCsvField(std::string& out, std::string_view text);
@@ -90,6 +86,9 @@ void appendCsvField(std::string& out, std::string_view text);
 // byte that is not printable ASCII as \xNN, and a text longer than 40 bytes
 // cut, with its length given.
 void appendQuoted(std::string& out, std::string_view text);
+// The same as a string of its own (not "quoted": std::quoted would be found
+// for a std::string argument).
+std::string inQuotes(std::string_view text);
 
 // Room enough for the shortest form of any double, such as
 // -2.2250738585072014e-308 (24 characters).
