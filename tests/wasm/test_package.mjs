@@ -10,6 +10,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 import { installTarball, run } from './install_tarball.mjs';
+import { readTable } from './vector_table.mjs';
 
 const [tarball, vectors, version, scratch] = process.argv.slice(2);
 const installed = installTarball(tarball, scratch);
@@ -67,24 +68,6 @@ for (const args of [['1', 0.5], [1], [1n, 0.5], [null, 0.5]]) {
 }
 process.stdout.write(JSON.stringify({ wrong, refused: refused.length }));
 `;
-
-function readTable(file) {
-    const series = [];
-    readFileSync(file, 'utf8').split('\n').forEach((text, index) => {
-        const line = index + 1;
-        const [op, x, y, expected] = text.split(' ');
-        if (op === 'series') {
-            series.push({ title: text.slice('series '.length), steps: [] });
-        } else if (op === 'add' || op === 'null') {
-            series.at(-1).steps.push({ op, line, x, y, expected });
-        } else if (op === 'clear') {
-            series.at(-1).steps.push({ op, line });
-        } else if (text !== '') {
-            throw new Error(`${file}:${line}: not a step of the table: ${JSON.stringify(text)}`);
-        }
-    });
-    return series;
-}
 
 test('the installed package is this version, with nothing to install beside it', () => {
     const manifest = JSON.parse(readFileSync(path.join(installed, 'package.json'), 'utf8'));

@@ -15,6 +15,7 @@ import path from 'node:path';
 import test from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { bitsOf, fromBits, readTable } from './vector_table.mjs';
 
 const [web, vectors, screenshot] = process.argv.slice(2);
 const examples = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'examples');
@@ -62,15 +63,6 @@ async function open(url) {
     }));
 }
 
-const scratch = new DataView(new ArrayBuffer(8));
-const fromBits = (hex) => {
-    scratch.setBigUint64(0, BigInt('0x' + hex));
-    return scratch.getFloat64(0);
-};
-const bitsOf = (value) => {
-    scratch.setFloat64(0, value);
-    return scratch.getBigUint64(0).toString(16).padStart(16, '0');
-};
 // Shortest text that reads back to the double; the page reads nan and inf
 // in any case, and the sign of zero must stay.
 const decimal = (value) => (Object.is(value, -0) ? '-0' : String(value));
@@ -78,17 +70,17 @@ const decimal = (value) => (Object.is(value, -0) ? '-0' : String(value));
 test('a link with the shared table shows every interval of the reference, in order', async () => {
     const lines = [];
     const expected = [];
-    for (const text of readFileSync(vectors, 'utf8').split('\n')) {
-        const [op, x, y, result] = text.split(' ');
-        if (op === 'series') {
-            lines.push(`# ${text}`, 'clear');
-        } else if (op === 'clear') {
-            lines.push('clear');
-        } else if (op === 'add' || op === 'null') {
-            lines.push(`${decimal(fromBits(x))},${decimal(fromBits(y))}`);
-            // A null step records the sample; the page shows a result for it
-            // as for any sample, which the table has no reference for.
-            expected.push({ line: lines.length, bits: op === 'add' ? result : null });
+    for (const { title, steps } of readTable(vectors)) {
+        lines.push(`# series ${title}`, 'clear');
+        for (const { op, x, y, expected: bits } of steps) {
+            if (op === 'clear') {
+                lines.push('clear');
+            } else {
+                lines.push(`${decimal(fromBits(x))},${decimal(fromBits(y))}`);
+                // A null step records the sample; the page shows a result for
+                // it as for any sample, which the table has no reference for.
+                expected.push({ line: lines.length, bits: op === 'add' ? bits : null });
+            }
         }
     }
     const shown = await open(link(lines.join('\n') + '\n'));
