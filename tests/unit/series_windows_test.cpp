@@ -1,0 +1,156 @@
+// Many series through one library window: each must get exactly the bits it
+// gets alone, whatever the other series' samples between its own.
+#include "series_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "add_vectors.h"
+#include "bits.h"
+#include "quillfen.h"
+
+namespace {
+
+using quillfen::SeriesWindows;
+
+struct Row {
+    std::size_t series;
+    const QuillfenStep* step;
+};
+
+// Every series of the shared table's steps, in an order that mixes them:
+// each series' own steps stay in their order.
+std::vector<Row> interleavedTable(std::uint32_t seed) {
+    constexpr std::size_t kCount = sizeof kQuillfenSeries / sizeof kQuillfenSeries[0];
+    std::vector<const QuillfenStep*> next(kCount);
+    std::vector<std::size_t> open;
+    for (std::size_t s = 0; s < kCount; ++s) {
+        next[s] = kQuillfenSeries[s].steps;
+        open.push_back(s);
+    }
+    std::mt19937 random(seed);
+    std::vector<Row> rows;
+    while (!open.empty()) {
+        const std::size_t pick = random() % open.size();
+        const std::size_t s = open[pick];
+        rows.push_back({s, next[s]++});
+        if (next[s]->op == QV_END) {
+            open.erase(open.begin() + static_cast<std::ptrdiff_t>(pick));
+        }
+    }
+    return rows;
+}
+
+TEST(SeriesWindows, InterleavedTableGivesEachSeriesItsOwnBits) {
+    for (const std::uint32_t seed : {1u, 2u, 3u}) {
+        // Samples left in the library's window beforehand belong to no series.
+        clear();
+        add(0.0, 0.9, nullptr);
+        SeriesWindows windows(add, clear);
+        for (const Row& row : interleavedTable(seed)) {
+            const QuillfenStep& step = *row.step;
+            switch (step.op) {
+                case QV_ADD:
+                    EXPECT_EQ(bitsOf(windows.add(row.series, step.x, step.y)), bitsOf(step.expected))
+                        << kQuillfenSeries[row.series].path << ", seed " << seed;
+                    break;
+                case QV_ADD_NULL:
+                    windows.add(row.series, step.x, step.y);
+                    break;
+                case QV_CLEAR:
+                    windows.clear(row.series);
+                    break;
+            }
+        }
+    }
+}
+
+// Long series, whose windows are full and evicting when the series changes,
+// against each series fed alone to the library.
+TEST(SeriesWindows, LongSeriesAgreeWithEachSeriesAlone) {
+    constexpr std::size_t kSeries = 5;
+    constexpr int kRows = 2000;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> step(0.0, 30.0);
+    std::uniform_real_distribution<double> fall(-0.02, 0.005);
+    struct Sample {
+        double x, y;
+        bool clearsFirst;
+    };
+    std::vector<std::vector<Sample>> samples(kSeries);
+    std::vector<double> x(kSeries, 0.0), y(kSeries, 0.95);
+    std::vector<std::size_t> order;
+    for (int i = 0; i < kRows; ++i) {
+        // Runs of one series as well as single rows.
+        const std::size_t s = random() % 4 == 0 && !order.empty() ? order.back() : random() % kSeries;
+        x[s] += step(random);
+        y[s] += fall(random);
+        const bool clearsFirst = random() % 50 == 0;
+        if (clearsFirst || y[s] < 0.0) {
+            y[s] = 0.9;
+        }
+        samples[s].push_back({x[s], y[s], clearsFirst});
+        order.push_back(s);
+    }
+
+    std::vector<std::vector<double>> alone(kSeries);
+    for (std::size_t s = 0; s < kSeries; ++s) {
+        clear();
+        for (const Sample& sample : samples[s]) {
+            if (sample.clearsFirst) {
+                clear();
+            }
+            double interval = 0.0;
+            add(sample.x, sample.y, &interval);
+            alone[s].push_back(interval);
+        }
+    }
+
+    SeriesWindows windows(add, clear);
+    std::vector<std::size_t> seen(kSeries, 0);
+    for (const std::size_t s : order) {
+        const std::size_t i = seen[s]++;
+        const Sample& sample = samples[s][i];
+        if (sample.clearsFirst) {
+            windows.clear(s);
+        }
+        ASSERT_EQ(bitsOf(windows.add(s, sample.x, sample.y)), bitsOf(alone[s][i]))
+            << "series " << s << ", its sample " << i;
+    }
+    EXPECT_EQ(windows.size(), kSeries);
+}
+
+TEST(SeriesWindows, ClearAllForgetsEverySeriesAndTheLibraryWindow) {
+    SeriesWindows windows(add, clear);
+    windows.add(0, 0.0, 0.9);
+    windows.add(1, 0.0, 0.5);
+    windows.add(0, 100.0, 0.8);
+    windows.clearAll();
+    EXPECT_EQ(windows.size(), 0u);
+    double interval = 0.0;
+    add(300.0, 0.6, &interval);  // the library's window is empty: no line
+    EXPECT_EQ(bitsOf(interval), bitsOf(7200.0));
+    // A first sample again: the ceiling of its band, not an extrapolation.
+    EXPECT_EQ(bitsOf(windows.add(0, 200.0, 0.3)), bitsOf(1800.0));
+}
+
+TEST(SeriesWindows, ClearingTheCurrentSeriesEmptiesTheLibraryWindow) {
+    SeriesWindows windows(add, clear);
+    windows.add(0, 0.0, 0.9);
+    windows.add(0, 100.0, 0.8);
+    windows.clear(0);
+    EXPECT_EQ(bitsOf(windows.add(0, 200.0, 0.7)), bitsOf(7200.0));
+    const double second = windows.add(0, 300.0, 0.6);
+
+    double alone = 0.0;
+    clear();
+    add(200.0, 0.7, nullptr);
+    add(300.0, 0.6, &alone);
+    EXPECT_EQ(bitsOf(second), bitsOf(alone));
+}
+
+}  // namespace
