@@ -1,0 +1,330 @@
+// quillfen-replay.wasm: the replay engine and the library in one module, for
+// the playground's worker. The worker writes the settings and then each
+// piece of the input into the module's memory, and after each call takes
+// what came out: the output bytes, exactly what quillfen-replay writes, the
+// messages, and for every result row what the page needs to place it (the
+// input line it came from, its series, and x, y and the interval read back
+// from the row as printed).
+//
+// Everything is reached through these functions, in this order:
+//   replayInput(size) -> room for the next piece of input (or the settings)
+//   replayStart(size) -> 0, or 2 with the usage error in the messages
+//   replayFeed(size)  -> 1 while the replay goes on, 0 once it has stopped
+//   replayFinish()    -> the exit status
+// and after each of the last three the output, messages and rows below,
+// emptied by replayDrain().
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "quillfen.h"
+#include "replay_engine.h"
+#include "replay_line.h"
+#include "replay_settings.h"
+
+namespace {
+
+// One row of the output as the page places it. The output bytes of a row
+// start at offset in the drained output; epoch counts the lines where every
+// series was cleared (the output's empty lines) before it.
+struct Row {
+    double x;
+    double y;
+    double interval;
+    std::uint32_t line;
+    std::uint32_t series;
+    std::uint32_t offset;
+    std::uint32_t epoch;
+};
+static_assert(sizeof(Row) == 40, "the worker reads rows as 5 doubles");
+
+class Collector : public quillfen::ReplaySink {
+  public:
+    void write(std::string_view output) override { output_.append(output); }
+    void report(std::string_view message) override {
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+            message.remove_suffix(1);
+        }
+        messages_.append(message);
+        messages_ += '\n';
+    }
+
+    // Splits what was written since the last call into lines: the first is
+    // the header; an empty one clears every series; any other is a row of
+    // this input line.
+    void takeRows(std::uint32_t line) {
+        for (;;) {
+            const std::size_t end = output_.find('\n', scanned_);
+            if (end == std::string::npos) {
+                return;
+            }
+            const std::string_view text(output_.data() + scanned_, end - scanned_);
+            const std::size_t start = scanned_;
+            scanned_ = end + 1;
+            if (!headerSeen_) {
+                headerSeen_ = true;
+            } else if (text.empty()) {
+                ++epoch_;
+            } else {
+                addRow(text, line, start);
+            }
+        }
+    }
+
+    void drain() {
+        // A line not yet ended stays, at the start of the next output.
+        output_.erase(0, scanned_);
+        scanned_ = 0;
+        messages_.clear();
+        rows_.clear();
+        names_.clear();
+    }
+
+    std::size_t scanned() const { return scanned_; }
+
+    std::string output_;
+    std::string messages_;
+    std::vector<Row> rows_;
+    // The series first seen since the last drain, as printed, one a line.
+    std::string names_;
+
+  private:
+    // x, y and the interval are the last three fields; what is before them
+    // is the series value, a CSV field holding any commas between quotes.
+    void addRow(std::string_view text, std::uint32_t line, std::size_t offset) {
+        std::size_t cuts[3] = {std::string_view::npos, std::string_view::npos, std::string_view::npos};
+        std::size_t at = text.size();
+        for (std::size_t& cut : cuts) {
+            at = at == 0 ? std::string_view::npos : text.rfind(',', at - 1);
+            cut = at;
+            if (at == std::string_view::npos) {
+                break;
+            }
+        }
+        Row row{};
+        row.line = line;
+        row.offset = static_cast<std::uint32_t>(offset);
+        row.epoch = epoch_;
+        if (cuts[1] == std::string_view::npos) {
+            return;  // not a row: the output has no such line
+        }
+        // Without a series: x,y,interval (two commas); with one: V,x,y,interval.
+        const bool withSeries = cuts[2] != std::string_view::npos;
+        const std::size_t xFrom = withSeries ? cuts[2] + 1 : 0;
+        read(text.substr(xFrom, cuts[1] - xFrom), row.x);
+        read(text.substr(cuts[1] + 1, cuts[0] - cuts[1] - 1), row.y);
+        read(text.substr(cuts[0] + 1), row.interval);
+        if (withSeries) {
+            const std::string_view name = text.substr(0, cuts[2]);
+            const auto [it, added] = series_.try_emplace(std::string(name), static_cast<std::uint32_t>(series_.size()));
+            if (added) {
+                names_.append(name);
+                names_ += '\n';
+            }
+            row.series = it->second;
+        }
+        rows_.push_back(row);
+    }
+
+    // The shortest form of a double, nan, -nan, inf or -inf, as the output
+    // has it: strtod reads each back to the same bits.
+    static void read(std::string_view text, double& value) {
+        char digits[quillfen::kShortestMaxChars + 1] = {};
+        text.copy(digits, std::min(text.size(), quillfen::kShortestMaxChars));
+        value = std::strtod(digits, nullptr);
+    }
+
+    std::size_t scanned_ = 0;
+    bool headerSeen_ = false;
+    std::uint32_t epoch_ = 0;
+    std::unordered_map<std::string, std::uint32_t> series_;
+};
+
+struct Replay {
+    Collector sink;
+    std::unique_ptr<quillfen::ReplayEngine> engine;
+    // Line ends seen so far: a row written while a line's end is fed is that
+    // line's. CR LF is one line end, also when a piece ends between them.
+    std::uint32_t linesEnded = 0;
+    bool afterCr = false;
+    bool going = true;
+};
+
+Replay* g_replay = nullptr;
+std::vector<char> g_input;
+
+// A column as the command line gives it: a number counted from 1 if it is
+// digits only, otherwise a name; the usage error, or an empty string.
+std::string readColumn(std::string_view text, const char* option, quillfen::Column& column) {
+    if (text.find_first_not_of("0123456789") != std::string_view::npos || text.empty()) {
+        column.name.assign(text);
+        column.number = 0;
+        return std::string();
+    }
+    if (text.size() > 9 || text.find_first_not_of('0') == std::string_view::npos) {
+        return std::string(option) + ": there is no column " + std::string(text) + "; columns are counted from 1";
+    }
+    std::from_chars(text.data(), text.data() + text.size(), column.number);
+    return std::string();
+}
+
+// The settings, one "name=value" a line with the command line's option
+// names (columns, series, delimiter, decimal-comma, keep-going) and the
+// input's name for messages (name); the usage error, or an empty string.
+std::string readSettings(std::string_view text, quillfen::ReplaySettings& settings) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::size_t equals = line.find('=');
+        const std::string_view name = line.substr(0, equals);
+        const std::string_view value = equals == std::string_view::npos ? "" : line.substr(equals + 1);
+        if (name == "columns") {
+            const std::size_t comma = value.find(',');
+            if (comma == std::string_view::npos) {
+                return "--columns takes two columns X,Y, not '" + std::string(value) + "'";
+            }
+            settings.columnsGiven = true;
+            for (const std::string& error : {readColumn(value.substr(0, comma), "--columns", settings.columns[0]),
+                                             readColumn(value.substr(comma + 1), "--columns", settings.columns[1])}) {
+                if (!error.empty()) {
+                    return error;
+                }
+            }
+        } else if (name == "series") {
+            settings.seriesGiven = true;
+            const std::string error = readColumn(value, "--series", settings.series);
+            if (!error.empty()) {
+                return error;
+            }
+        } else if (name == "delimiter") {
+            if (value == "tab") {
+                settings.delimiter = '\t';
+            } else if (value == "space") {
+                settings.delimiter = quillfen::kSpaceDelimiter;
+            } else if (value.size() == 1) {
+                settings.delimiter = value[0];
+            } else {
+                return "--delimiter takes one character, tab or space, not '" + std::string(value) + "'";
+            }
+        } else if (name == "decimal-comma") {
+            settings.decimalComma = true;
+        } else if (name == "keep-going") {
+            settings.keepGoing = true;
+        } else if (name == "name") {
+            settings.inputName.assign(value);
+        }
+    }
+    return quillfen::checkSettings(settings);
+}
+
+// Feeds one piece line by line, so that each row is known by its line.
+void feedPiece(Replay& r, std::string_view bytes) {
+    std::size_t start = 0;
+    while (r.going && start < bytes.size()) {
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') {
+            ++end;
+        }
+        if (end == bytes.size()) {
+            r.going = r.engine->feed(bytes.substr(start));
+            r.afterCr = false;
+            r.sink.takeRows(r.linesEnded);
+            return;
+        }
+        const bool lf = bytes[end] == '\n';
+        // The LF of a CR LF whose CR ended the last piece, or the line
+        // before: no new line.
+        const bool newLine = !(lf && r.afterCr && end == start);
+        r.afterCr = !lf;
+        r.going = r.engine->feed(bytes.substr(start, end + 1 - start));
+        if (newLine) {
+            ++r.linesEnded;
+        }
+        r.sink.takeRows(r.linesEnded);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((export_name("replayInput"))) char* replayInput(std::size_t size) {
+    if (g_input.size() < size) {
+        g_input.resize(size);
+    }
+    return g_input.data();
+}
+
+__attribute__((export_name("replayStart"))) int replayStart(std::size_t size) {
+    delete g_replay;
+    g_replay = new Replay();
+    quillfen::ReplaySettings settings{};
+    settings.delimiter = ',';
+    settings.inputName = "-";
+    const std::string usage = readSettings(std::string_view(g_input.data(), size), settings);
+    if (!usage.empty()) {
+        g_replay->sink.report("quillfen-replay: " + usage);
+        g_replay->going = false;
+        return 2;
+    }
+    ::clear();
+    g_replay->engine = std::make_unique<quillfen::ReplayEngine>(settings, &::add, &::clear, g_replay->sink);
+    return 0;
+}
+
+__attribute__((export_name("replayFeed"))) int replayFeed(std::size_t size) {
+    Replay& r = *g_replay;
+    if (r.going) {
+        feedPiece(r, std::string_view(g_input.data(), size));
+    }
+    return r.going ? 1 : 0;
+}
+
+__attribute__((export_name("replayFinish"))) int replayFinish() {
+    Replay& r = *g_replay;
+    const int status = r.engine->finish();
+    // A last line without a line end is the one after the last line end.
+    r.sink.takeRows(r.linesEnded + 1);
+    return status;
+}
+
+__attribute__((export_name("replayDrain"))) void replayDrain() {
+    g_replay->sink.drain();
+}
+
+__attribute__((export_name("replayOutput"))) const char* replayOutput() {
+    return g_replay->sink.output_.data();
+}
+// Only the lines ended so far: the rest stays for the next drain.
+__attribute__((export_name("replayOutputSize"))) std::size_t replayOutputSize() {
+    return g_replay->sink.scanned();
+}
+__attribute__((export_name("replayMessages"))) const char* replayMessages() {
+    return g_replay->sink.messages_.data();
+}
+__attribute__((export_name("replayMessagesSize"))) std::size_t replayMessagesSize() {
+    return g_replay->sink.messages_.size();
+}
+__attribute__((export_name("replayRows"))) const Row* replayRows() {
+    return g_replay->sink.rows_.data();
+}
+__attribute__((export_name("replayRowCount"))) std::size_t replayRowCount() {
+    return g_replay->sink.rows_.size();
+}
+__attribute__((export_name("replaySeriesNames"))) const char* replaySeriesNames() {
+    return g_replay->sink.names_.data();
+}
+__attribute__((export_name("replaySeriesNamesSize"))) std::size_t replaySeriesNamesSize() {
+    return g_replay->sink.names_.size();
+}
+
+}  // extern "C"
