@@ -84,7 +84,8 @@ export function ticks(lo, hi) {
     const { step } = best ?? { step: span / 5 };
     const out = [];
     for (let i = Math.ceil(lo / step); i * step <= hi && out.length < 9; i++) {
-        out.push({ value: i * step, label: numberLabel(i * step, step) });
+        // lo / step may round to a tick just below lo.
+        if (i * step >= lo) out.push({ value: i * step, label: numberLabel(i * step, step) });
     }
     return out;
 }
@@ -93,7 +94,11 @@ export function ticks(lo, hi) {
 // 0.30000000000000004.
 function numberLabel(value, step) {
     const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
-    if (Math.abs(value) >= 1e21 || decimals > 20) return String(value);
+    if (value === 0) return '0';
+    if (Math.abs(value) >= 1e21 || decimals > 20) {
+        const digits = Math.floor(Math.log10(Math.abs(value))) - Math.floor(Math.log10(step) + 1e-9) + 1;
+        return String(Number(value.toPrecision(Math.min(21, Math.max(1, digits)))));
+    }
     const text = String(Number(value.toFixed(decimals)));
     return text === '-0' ? '0' : text;
 }
@@ -144,11 +149,12 @@ function kindOf(interval) {
 
 // The rows the picture draws of the shown series: for each series and each
 // pixel column its first and last sample, those of its lowest and highest
-// level, and every sample where the level band or the kind of interval
-// changes, in the order of the input. So a million rows draw as a thousand.
+// level, and each sample where the level band or the kind of interval
+// changes (the first of each band and kind in that column), in the order
+// of the input. So a million rows draw as a thousand do.
 export function reduceRows(rows, shown, x0, x1, columns) {
     const kept = new Uint8Array(rows.count);
-    const last = new Map();  // series -> { column, epoch, first, low, high, end, band, kind }
+    const last = new Map();  // series -> the samples of its current column
     const flush = (b) => {
         for (const i of [b.first, b.low, b.high, b.end]) kept[i] = 1;
     };
@@ -161,21 +167,21 @@ export function reduceRows(rows, shown, x0, x1, columns) {
         if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
         const column = Math.floor((x - x0) * scale);
         const epoch = rows.epoch[i];
-        const band = bandOf(y);
-        const kind = kindOf(rows.interval[i]);
+        // Bits 0-3: the band; 4-6: the kind of interval.
+        const what = (1 << bandOf(y)) | (16 << kindOf(rows.interval[i]));
         let b = last.get(s);
         if (b === undefined || b.column !== column || b.epoch !== epoch) {
             if (b !== undefined) flush(b);
-            if (b === undefined || b.band !== band || b.kind !== kind) kept[i] = 1;
-            b = { column, epoch, first: i, low: i, high: i, end: i, band, kind };
+            if (b !== undefined && b.what !== what) kept[i] = 1;
+            b = { column, epoch, first: i, low: i, high: i, end: i, what, seen: what };
             last.set(s, b);
         } else {
-            if (band !== b.band || kind !== b.kind) kept[i] = 1;
+            if (what !== b.what && (what & ~b.seen) !== 0) kept[i] = 1;
+            b.seen |= what;
+            b.what = what;
             if (y < rows.y[b.low]) b.low = i;
             if (y > rows.y[b.high]) b.high = i;
             b.end = i;
-            b.band = band;
-            b.kind = kind;
         }
     }
     for (const b of last.values()) flush(b);
