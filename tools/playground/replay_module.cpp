@@ -4,7 +4,7 @@
 // what came out: the output bytes, exactly what quillfen-replay writes, the
 // messages, and for every result row what the page needs to place it (the
 // input line it came from, its series, and x, y and the interval read back
-// from the row as printed).
+// as add() gave them).
 //
 // Everything is reached through these functions, in this order:
 //   replayInput(size) -> room for the next piece of input (or the settings)
@@ -30,6 +30,23 @@
 #include "replay_settings.h"
 
 namespace {
+
+// What add() gave the engine for each sample since the rows were last
+// taken: the rows' x, y and interval, as doubles, not read back from text.
+// (With a null result pointer the engine only restores a series' window.)
+struct Result {
+    double x;
+    double y;
+    double interval;
+};
+std::vector<Result> g_results;
+
+void recordingAdd(double x, double y, double* out) {
+    ::add(x, y, out);
+    if (out != nullptr) {
+        g_results.push_back({x, y, *out});
+    }
+}
 
 // One row of the output as the page places it. The output bytes of a row
 // start at offset in the drained output; epoch counts the lines where every
@@ -63,6 +80,7 @@ class Collector : public quillfen::ReplaySink {
         for (;;) {
             const std::size_t end = output_.find('\n', scanned_);
             if (end == std::string::npos) {
+                resultsTaken();
                 return;
             }
             const std::string_view text(output_.data() + scanned_, end - scanned_);
@@ -118,13 +136,21 @@ class Collector : public quillfen::ReplaySink {
         // Without a series: x,y,interval (two commas); with one: V,x,y,interval.
         const bool withSeries = cuts[2] != std::string_view::npos;
         const std::size_t xFrom = withSeries ? cuts[2] + 1 : 0;
-        read(text.substr(xFrom, cuts[1] - xFrom), row.x);
-        read(text.substr(cuts[1] + 1, cuts[0] - cuts[1] - 1), row.y);
-        read(text.substr(cuts[0] + 1), row.interval);
+        if (taken_ < g_results.size()) {
+            const Result& result = g_results[taken_++];
+            row.x = result.x;
+            row.y = result.y;
+            row.interval = result.interval;
+        } else {
+            read(text.substr(xFrom, cuts[1] - xFrom), row.x);
+            read(text.substr(cuts[1] + 1, cuts[0] - cuts[1] - 1), row.y);
+            read(text.substr(cuts[0] + 1), row.interval);
+        }
         if (withSeries) {
             const std::string_view name = text.substr(0, cuts[2]);
-            const auto [it, added] = series_.try_emplace(std::string(name), static_cast<std::uint32_t>(series_.size()));
-            if (added) {
+            auto it = series_.find(name);
+            if (it == series_.end()) {
+                it = series_.emplace(std::string(name), static_cast<std::uint32_t>(series_.size())).first;
                 names_.append(name);
                 names_ += '\n';
             }
@@ -144,7 +170,20 @@ class Collector : public quillfen::ReplaySink {
     std::size_t scanned_ = 0;
     bool headerSeen_ = false;
     std::uint32_t epoch_ = 0;
-    std::unordered_map<std::string, std::uint32_t> series_;
+    // Looked up by the text of a row, without a string of its own.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> series_;
+    std::size_t taken_ = 0;
+
+  public:
+    // The results recorded since the last call are taken.
+    void resultsTaken() {
+        g_results.clear();
+        taken_ = 0;
+    }
 };
 
 struct Replay {
@@ -277,7 +316,7 @@ __attribute__((export_name("replayStart"))) int replayStart(std::size_t size) {
         return 2;
     }
     ::clear();
-    g_replay->engine = std::make_unique<quillfen::ReplayEngine>(settings, &::add, &::clear, g_replay->sink);
+    g_replay->engine = std::make_unique<quillfen::ReplayEngine>(settings, recordingAdd, &::clear, g_replay->sink);
     return 0;
 }
 
