@@ -208,7 +208,8 @@ std::string readColumn(std::string_view text, const char* option, quillfen::Colu
         return std::string();
     }
     if (text.size() > 9 || text.find_first_not_of('0') == std::string_view::npos) {
-        return std::string(option) + ": there is no column " + std::string(text) + "; columns are counted from 1";
+        return std::string(option) + ": there is no column " + std::string(text) +
+               "; columns are counted from 1";
     }
     std::from_chars(text.data(), text.data() + text.size(), column.number);
     return std::string();
@@ -231,8 +232,9 @@ std::string readSettings(std::string_view text, quillfen::ReplaySettings& settin
                 return "--columns takes two columns X,Y, not '" + std::string(value) + "'";
             }
             settings.columnsGiven = true;
-            for (const std::string& error : {readColumn(value.substr(0, comma), "--columns", settings.columns[0]),
-                                             readColumn(value.substr(comma + 1), "--columns", settings.columns[1])}) {
+            for (const std::string& error :
+                 {readColumn(value.substr(0, comma), "--columns", settings.columns[0]),
+                  readColumn(value.substr(comma + 1), "--columns", settings.columns[1])}) {
                 if (!error.empty()) {
                     return error;
                 }
@@ -316,7 +318,8 @@ __attribute__((export_name("replayStart"))) int replayStart(std::size_t size) {
         return 2;
     }
     ::clear();
-    g_replay->engine = std::make_unique<quillfen::ReplayEngine>(settings, recordingAdd, &::clear, g_replay->sink);
+    g_replay->engine =
+        std::make_unique<quillfen::ReplayEngine>(settings, recordingAdd, &::clear, g_replay->sink);
     return 0;
 }
 
