@@ -133,6 +133,7 @@ export function timeTicks(lo, hi) {
 
 const SVG = 'http://www.w3.org/2000/svg';
 const TARGET = 0.1;
+const CIRCLED_SAMPLES = 400;
 export const COLOURS = ['#1d4e89', '#e07a1f', '#2a9d4f', '#c8553d', '#7b4fa0', '#8c6d31', '#d45d9e', '#4d8fac'];
 
 // The level band a sample is in (its ceiling), for where the picture keeps
@@ -224,7 +225,7 @@ export function drawPicture(document, svg, rows, shown) {
     if (drawn === 0) {
         svg.appendChild(element(document, 'text', { x: width / 2, y: height / 2, 'text-anchor': 'middle' },
                                 'no sample with a finite time and level to draw'));
-        return { drawn, breaks: false };
+        return { drawn, breaks: false, circled: false };
     }
     if (x0 === x1) [x0, x1] = [x0 - 1, x1 + 1];
     const unix = looksLikeUnixTimes(x0, x1);
@@ -293,14 +294,16 @@ export function drawPicture(document, svg, rows, shown) {
         }
     }
     const group = element(document, 'g', { 'clip-path': 'url(#plot-area)' });
+    // Circles only where they can be told apart.
+    const circled = kept.length <= CIRCLED_SAMPLES;
     for (const [s, p] of paths) {
         const colour = COLOURS[s % COLOURS.length];
         group.appendChild(element(document, 'path', { d: p.wait.join(''), class: 'wait', stroke: colour }));
         group.appendChild(element(document, 'path', { d: p.level.join(''), class: 'level', stroke: colour }));
-        group.appendChild(element(document, 'path', { d: p.next.join(''), class: 'next', stroke: colour }));
+        if (circled) group.appendChild(element(document, 'path', { d: p.next.join(''), class: 'next', stroke: colour }));
     }
     svg.appendChild(group);
-    return { drawn, breaks, points: kept.length };
+    return { drawn, breaks, circled };
 }
 
 // ---- the table -------------------------------------------------------------
@@ -462,7 +465,7 @@ function start(document, location, history) {
 
     function draw() {
         const shown = shownSeries === null ? () => true : (s) => shownSeries.has(s);
-        const { drawn, breaks } = drawPicture(document, $('picture'), result.rows, shown);
+        const { drawn, breaks, circled } = drawPicture(document, $('picture'), result.rows, shown);
         const key = [];
         if (result.withSeries) {
             const listed = [...(shownSeries ?? result.seriesNames.keys())].slice(0, SERIES_DRAWN_AT_FIRST);
@@ -471,7 +474,7 @@ function start(document, location, history) {
             key.push([COLOURS[0], 'level']);
         }
         if (drawn > 0) {
-            key.push([COLOURS[0] + '73', 'faint: until the next check (x + interval, circled)']);
+            key.push([COLOURS[0] + '73', `faint: until the next check (x + interval${circled ? ', circled' : ''})`]);
             key.push(['#2a9d8f', 'target level 0.1']);
         }
         // Only where the series has one.
