@@ -340,7 +340,7 @@ clear
 1120,0.86
 `;
 const BAD_LINES_SHOWN = 20;
-const SERIES_LISTED = 1000;
+const SERIES_LISTED = 100;
 const SERIES_DRAWN_AT_FIRST = 8;
 
 function start(document, location, history) {
@@ -442,25 +442,35 @@ function start(document, location, history) {
         body.dataset.state = 'ready';
     }
 
-    // The series chooser, when there are more than the picture can tell apart.
+    // The series chooser, when there are more than the picture can tell
+    // apart: the series shown, and those whose names hold what is typed in
+    // its search box, SERIES_LISTED at most.
     let shownSeries = null;
     function chooseSeries() {
         const names = result.seriesNames;
-        const chooser = $('chooser');
-        const select = $('shown');
-        chooser.hidden = names.length <= SERIES_DRAWN_AT_FIRST;
-        shownSeries = names.length <= SERIES_DRAWN_AT_FIRST ? null : new Set(names.slice(0, SERIES_DRAWN_AT_FIRST).map((_, i) => i));
-        if (!chooser.hidden) {
-            select.replaceChildren(...names.slice(0, SERIES_LISTED).map((text, i) => {
-                const option = document.createElement('option');
-                option.value = String(i);
-                option.textContent = text;
-                option.selected = shownSeries.has(i);
-                return option;
-            }));
-            $('chooser-note').textContent = names.length > SERIES_LISTED ? ` (the first ${SERIES_LISTED} of ${names.length} listed)` : '';
-        }
+        $('chooser').hidden = names.length <= SERIES_DRAWN_AT_FIRST;
+        shownSeries = names.length <= SERIES_DRAWN_AT_FIRST ? null : new Set(names.slice(0, SERIES_DRAWN_AT_FIRST).keys());
+        $('find-series').value = '';
+        listSeries();
         draw();
+    }
+
+    function listSeries() {
+        if (shownSeries === null) return;
+        const names = result.seriesNames;
+        const wanted = $('find-series').value;
+        const listed = [...shownSeries];
+        for (let i = 0; i < names.length && listed.length < SERIES_LISTED; i++) {
+            if (!shownSeries.has(i) && names[i].includes(wanted)) listed.push(i);
+        }
+        $('shown').replaceChildren(...listed.map((i) => {
+            const option = document.createElement('option');
+            option.value = String(i);
+            option.textContent = names[i];
+            option.selected = shownSeries.has(i);
+            return option;
+        }));
+        $('chooser-note').textContent = `${shownSeries.size} of ${names.length.toLocaleString('en')} series shown`;
     }
 
     function draw() {
@@ -470,6 +480,8 @@ function start(document, location, history) {
         if (result.withSeries) {
             const listed = [...(shownSeries ?? result.seriesNames.keys())].slice(0, SERIES_DRAWN_AT_FIRST);
             for (const s of listed) key.push([COLOURS[s % COLOURS.length], result.seriesNames[s]]);
+            const more = (shownSeries?.size ?? result.seriesNames.length) - listed.length;
+            if (more > 0) key.push(['transparent', `and ${more} more`]);
         } else if (drawn > 0) {
             key.push([COLOURS[0], 'level']);
         }
@@ -592,9 +604,15 @@ function start(document, location, history) {
         if (event.dataTransfer.files.length > 0) openFile(event.dataTransfer.files[0]);
     });
     $('shown').addEventListener('change', () => {
-        shownSeries = new Set([...$('shown').selectedOptions].map((option) => Number(option.value)));
+        // Those listed are chosen or not; those not listed stay as they were.
+        for (const option of $('shown').options) {
+            if (option.selected) shownSeries.add(Number(option.value));
+            else shownSeries.delete(Number(option.value));
+        }
+        $('chooser-note').textContent = `${shownSeries.size} of ${result.seriesNames.length.toLocaleString('en')} series shown`;
         draw();
     });
+    $('find-series').addEventListener('input', listSeries);
     globalThis.addEventListener('hashchange', fromFragment);
     message.textContent = '';
     fromFragment();
