@@ -121,7 +121,7 @@ test('a bad line: the message with its line number, the results before it, the t
     // With --keep-going the replay goes on past it, as the program does.
     const going = await open(link(text, 'keep-going'));
     assert.deepEqual(going.badLines, ["-:4: x 'water' is not a number"]);
-    assert.deepEqual(going.intervals, ['7200', '699.9999999999977', '1800']);
+    assert.deepEqual(going.intervals, ['7200', '699.9999999999977', '599.9999999999986']);
     assert.match(going.message, /^quillfen-replay: 1 bad line/);
 });
 

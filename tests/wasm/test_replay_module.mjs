@@ -114,6 +114,16 @@ test('the other delimiters and decimal commas, and usage errors', async () => {
         ['comma.csv', '0,0.9\n', { columns: '0,1' }],
         ['named.csv', 'time,level\n0,0.9\n', { series: 'tank' }],
         ['named.csv', 'time,level\n0,0.9\n', { delimiter: 'x' }],
+        ['named.csv', 'time,level\n0,0.9\n', { delimiter: ';;' }],
+        ['named.csv', 'time\tlevel\n0\t0.9\n', { delimiter: '\\t' }],
+        ['named.csv', 'time,level\n0,0.9\n', { columns: 'time' }],
+        ['named.csv', 'time,level\n0,0.9\n', { columns: 'time,level,x' }],
+        ['named.csv', 'time,level\n0,0.9\n', { columns: '"time,level' }],
+        ['named.csv', 'time,level\n0,0.9\n', { columns: ',level' }],
+        ['quoted.csv', '"a,b",c\n0,0.9\n', { columns: '"a,b",c' }],
+        ['named.csv', 'time,level\n0,0.9\n', { series: '0' }],
+        ['named.csv', 'time,level\n0,0.9\n', { series: '1234567890' }],
+        ['named.csv', 'time,level\n0,0.9\n', { series: 'time', columns: 'time,level' }],
     ];
     for (const [name, text, settings] of cases) {
         await bothOn(name, Buffer.from(text), settings);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -199,10 +200,17 @@ struct Replay {
 Replay* g_replay = nullptr;
 std::vector<char> g_input;
 
-// A column as the command line gives it: a number counted from 1 if it is
-// digits only, otherwise a name; the usage error, or an empty string.
+// The options' values are read as quillfen-replay's command line reads them
+// (tools/replay/options.cpp), with its messages; test_replay_module.mjs
+// holds the two to the same usage errors.
+
+// A column: a number counted from 1 if it is digits only, otherwise a
+// name; the usage error, or an empty string.
 std::string readColumn(std::string_view text, const char* option, quillfen::Column& column) {
-    if (text.find_first_not_of("0123456789") != std::string_view::npos || text.empty()) {
+    if (text.empty()) {
+        return std::string(option) + " names an empty column";
+    }
+    if (text.find_first_not_of("0123456789") != std::string_view::npos) {
         column.name.assign(text);
         column.number = 0;
         return std::string();
@@ -216,51 +224,72 @@ std::string readColumn(std::string_view text, const char* option, quillfen::Colu
 }
 
 // The settings, one "name=value" a line with the command line's option
-// names (columns, series, delimiter, decimal-comma, keep-going) and the
-// input's name for messages (name); the usage error, or an empty string.
+// names (columns, series, delimiter, decimal-comma, keep-going; a flag
+// without =value) and name, the input's name in messages; the usage error,
+// or an empty string.
 std::string readSettings(std::string_view text, quillfen::ReplaySettings& settings) {
+    std::optional<std::string_view> columns;
+    std::optional<std::string_view> series;
+    std::optional<std::string_view> delimiter;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         const std::size_t equals = line.find('=');
         const std::string_view name = line.substr(0, equals);
-        const std::string_view value = equals == std::string_view::npos ? "" : line.substr(equals + 1);
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
         if (name == "columns") {
-            const std::size_t comma = value.find(',');
-            if (comma == std::string_view::npos) {
-                return "--columns takes two columns X,Y, not '" + std::string(value) + "'";
-            }
-            settings.columnsGiven = true;
-            for (const std::string& error :
-                 {readColumn(value.substr(0, comma), "--columns", settings.columns[0]),
-                  readColumn(value.substr(comma + 1), "--columns", settings.columns[1])}) {
-                if (!error.empty()) {
-                    return error;
-                }
-            }
+            columns = value;
         } else if (name == "series") {
-            settings.seriesGiven = true;
-            const std::string error = readColumn(value, "--series", settings.series);
-            if (!error.empty()) {
-                return error;
-            }
+            series = value;
         } else if (name == "delimiter") {
-            if (value == "tab") {
-                settings.delimiter = '\t';
-            } else if (value == "space") {
-                settings.delimiter = quillfen::kSpaceDelimiter;
-            } else if (value.size() == 1) {
-                settings.delimiter = value[0];
-            } else {
-                return "--delimiter takes one character, tab or space, not '" + std::string(value) + "'";
-            }
+            delimiter = value;
         } else if (name == "decimal-comma") {
             settings.decimalComma = true;
         } else if (name == "keep-going") {
             settings.keepGoing = true;
         } else if (name == "name") {
             settings.inputName.assign(value);
+        }
+    }
+    if (delimiter) {
+        const std::string_view d = *delimiter;
+        settings.delimiter = d == "tab" || d == "\\t" ? '\t'
+                             : d == "space"           ? quillfen::kSpaceDelimiter
+                             : d.size() == 1 && quillfen::isPossibleDelimiter(d[0]) ? d[0]
+                                                                                    : '\0';
+        if (settings.delimiter == '\0') {
+            return "--delimiter takes one character that is not part of a number, a quote or a comment, such "
+                   "as "
+                   "';', tab or space: " +
+                   quillfen::inQuotes(d);
+        }
+    }
+    settings.columnsGiven = columns.has_value();
+    if (settings.columnsGiven) {
+        // Fields as in a line of the input: "a,b",c names two columns.
+        quillfen::LineParser parser;
+        std::string why;
+        if (!parser.split(*columns, why)) {
+            return "--columns " + quillfen::inQuotes(*columns) + ": " + why;
+        }
+        if (parser.fields().size() != 2) {
+            return "--columns takes two columns X,Y, found " + std::to_string(parser.fields().size()) + ": " +
+                   quillfen::inQuotes(*columns);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const std::string error = readColumn(parser.fields()[i], "--columns", settings.columns[i]);
+            if (!error.empty()) {
+                return error;
+            }
+        }
+    }
+    settings.seriesGiven = series.has_value();
+    if (settings.seriesGiven) {
+        const std::string error = readColumn(*series, "--series", settings.series);
+        if (!error.empty()) {
+            return error;
         }
     }
     return quillfen::checkSettings(settings);
