@@ -30,10 +30,10 @@ array texts[10]  # 1 the title, 2 the first sample's x as printed, 3... the lege
 do for [i = 1:10] { texts[i] = "" }
 stats "texts.dat" using (texts[$1] = texts[$1] . sprintf("%c", int($2))) nooutput
 
-# The x range: the samples, and the next checks up to twice the samples'
-# span beyond the last one (or twice the shortest interval for a single
-# time), so that a short series shows its next checks and a long one is not
-# squeezed by its far ones.
+# The x range: the samples, and the next checks up to three times the
+# samples' span beyond the last one (or three times the shortest interval
+# for a single time), so that a short series shows its next checks and the
+# samples still take a quarter of the width or more.
 stats "samples.dat" using 1 nooutput
 xlo = STATS_min
 xhi = STATS_max
@@ -41,7 +41,7 @@ spread = xhi - xlo
 stats "samples.dat" using ($6 != 0 && $3 > 0 ? $3 : 1e308) nooutput
 shortest = STATS_min
 width = spread > 0 ? spread : shortest < 1e308 ? shortest : 1
-reach = xhi + 2 * width
+reach = xhi + 3 * width
 stats "samples.dat" using ($6 != 0 && $1 + $3 <= reach ? $1 + $3 : $1) nooutput
 far = STATS_max
 stats "samples.dat" every ::0::0 using 1 nooutput
