@@ -146,12 +146,13 @@ class Case(unittest.TestCase):
 
 class Pictures(Case):
     def test_every_example_becomes_a_png_and_an_svg(self):
+        options = {"tanks.csv": ["--epoch", "--columns", "time,level", "--series", "tank"]}
         for name in sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".csv")):
             with self.subTest(name):
-                result = plot(os.path.join(EXAMPLES, name), self.picture)
+                result = plot(*options.get(name, []), os.path.join(EXAMPLES, name), self.picture)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual(png_size(self.picture), (1200, 700))
-                svg = self.draw_svg(os.path.join(EXAMPLES, name))
+                svg = self.draw_svg(*options.get(name, []), os.path.join(EXAMPLES, name))
                 self.assertIn(name, svg.strings())  # the title
                 self.assert_ticks_readable(svg, name)
                 os.unlink(self.picture)
@@ -467,13 +468,41 @@ class PassThrough(Case):
         self.assertEqual(plot("--keep-going", "s.csv", self.picture, replay=CANNED, env=env).returncode, 2)
         self.assertFalse(os.path.exists(self.picture))
 
+    def test_keep_going_breaks_the_lines_at_a_skipped_line(self):
+        blue, orange = (29, 78, 137), (224, 122, 0)
+        # The replay program's messages, which --keep-going puts in the same
+        # stream as its results, each after the results of the lines before.
+        messages = ["it's:3: y 'oops' has characters after the number",
+                    "it's:6: expected two fields x,y, found one: 'x'",
+                    "quillfen-replay: 2 bad lines skipped"]
+        output = self.series("output.csv", "\n".join([
+            "tank,x,y,interval", "a,0,0.9,7200", "b,0,0.7,1800", messages[0], "a,100,0.88,7000",
+            "a,200,0.86,6900", "b,200,0.6,1800", messages[1], "a,300,0.84,6800", messages[2]]) + "\n")
+        env, _ = self.canned(output=output, status=1)
+        result = plot("--keep-going", "it's", self.vector, replay=CANNED, env=env)
+        self.assertEqual((result.returncode, result.stderr.splitlines()), (1, messages))
+        svg = Svg(self.vector)
+        self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange)), (4 + 1, 2 + 1))
+        # a: 0 | 100, 200 | 300; b: 0 | 200; and the legend's lines.
+        self.assertEqual((svg.level_lines(blue), svg.level_lines(orange)), ([2, 2], [2]))
+        self.assertIn("2 bad lines skipped: the level lines break there", svg.strings())
+        # Without --keep-going the replay program's messages are its own.
+        env, _ = self.canned(output=self.series("output.csv", "x,y,interval\n0,0.9,7200\n"))
+        self.assertNotIn("bad lines skipped", self.draw_svg("it's", replay=CANNED, env=env).strings())
+
     def test_keep_going_of_the_real_replay_program(self):
         self.skip_unless_replay_has("--keep-going")
-        series = self.series("bad.csv", "0,0.9\n300,oops\n600,0.8\n")
+        series = self.series("bad.csv", "0,0.9\n300,oops\n600,0.8\n900,0.7\n")
         result = plot("--keep-going", series, self.vector)
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn("bad.csv:2:", result.stderr)
-        self.assertEqual(Svg(self.vector).symbols(6, (29, 78, 137)), 2 + 1)
+        # Its messages, and none of its results, on standard error.
+        messages = result.stderr.splitlines()
+        self.assertEqual([message.startswith(prefix) for message, prefix in
+                          zip(messages, [f"{series}:2: y 'oops' ", "quillfen-replay: 1 bad line"])], [True, True])
+        self.assertEqual(len(messages), 2, messages)
+        svg = Svg(self.vector)
+        self.assertEqual(svg.symbols(6, (29, 78, 137)), 3 + 1)
+        self.assertEqual(svg.level_lines((29, 78, 137)), [2, 2])  # 0 | 600, 900
 
     def test_output_that_is_not_the_replay_programs_is_refused(self):
         for what, text in [("another header", "a,b\n1,2\n"), ("a short line", "x,y,interval\n1,2\n")]:
@@ -541,6 +570,25 @@ class CommandLine(Case):
                     self.assertIn("none.csv", result.stderr)
                 self.assertFalse(os.path.exists(self.picture))
                 self.assertFalse(os.path.exists(missing))
+
+    def test_messages_show_names_in_utf8_and_other_bytes_escaped(self):
+        example = os.path.join(EXAMPLES, "refill.csv")
+        d = self.dir.name
+        empty = self.series("F\u00fcllstand.csv", "time,level\n")
+        cases = [  # arguments, the message
+            ([example, f"{d}/F\u00fcllstand/x.png"],
+             f"plot-replay: cannot write {d}/F\u00fcllstand/x.png: there is no folder {d}/F\u00fcllstand"),
+            ([example, os.fsdecode(d.encode() + b"/K\xe4lte/x.png")],
+             f"plot-replay: cannot write {d}/K\\xe4lte/x.png: there is no folder {d}/K\\xe4lte"),
+            ([example, "\u0443\u0440\u043e\u0432\u0435\u043d\u044c\n.jpg"],
+             "plot-replay: \u0443\u0440\u043e\u0432\u0435\u043d\u044c\\x0a.jpg: the picture's name must end in .png or .svg"),
+            ([empty, self.picture], f"plot-replay: {empty} has no samples"),
+        ]
+        for args, message in cases:
+            with self.subTest(message):
+                result = subprocess.run([PLOT, "--replay", REPLAY, *args], capture_output=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr.decode("utf-8").splitlines()[:1], [message])
 
     def test_a_folder_that_is_not_writable(self):
         folder = os.path.join(self.dir.name, "locked")

@@ -152,7 +152,9 @@ to_edge(x, interval, ok) = is_cut(x, interval, ok) ? right - px(x) : NaN
 level_of(kind, want, y) = kind == want ? edge(kind, y) : NaN
 listed = nseries <= 8 ? nseries : 0
 # Each part is drawn only when it has something to draw: an iteration over
-# an empty range leaves it out instead of warning about it.
+# an empty range leaves it out instead of warning about it. A legend entry
+# with an empty title is left out; one in an empty iteration would still
+# widen the legend.
 plot \
     for [_ = 1:(checks > 0)] "samples.dat" using (px($1)):(edge($5, $2)):(whole($1, $3, $6)):(0):(faint($4)) \
         with vectors nohead lw 2 lc rgb variable notitle, \
@@ -175,8 +177,8 @@ plot \
         title (listed > 0 ? texts[i + 2] : sprintf("level: %d series, one colour each, repeating after 8", nseries)), \
     keyentry with lines dt 2 lw 2 lc rgb "#2a9d8f" title "target level 0.1", \
     keyentry with lines lw 2 lc rgb faint(0) title "until the next check", \
-    for [_ = 1:(checks > 0)] keyentry with points pt 6 ps 0.9 lc rgb grey title "next check (x + interval)", \
-    for [_ = 1:(cut > 0)] keyentry with vectors head filled lw 2 lc rgb grey title "next check beyond the right edge", \
-    for [_ = 1:not_numbers] keyentry with points pt 13 ps 1.6 lc rgb grey title "level not a number (top edge)", \
-    for [_ = 1:infinite] keyentry with points pt 9 ps 1.6 lc rgb grey title "level infinite (top edge)", \
-    for [_ = 1:minus_infinite] keyentry with points pt 11 ps 1.6 lc rgb grey title "level minus infinite (bottom edge)"
+    keyentry with points pt 6 ps 0.9 lc rgb grey title (checks > 0 ? "next check (x + interval)" : ""), \
+    keyentry with vectors head filled lw 2 lc rgb grey title (cut > 0 ? "next check beyond the right edge" : ""), \
+    keyentry with points pt 13 ps 1.6 lc rgb grey title (not_numbers ? "level not a number (top edge)" : ""), \
+    keyentry with points pt 9 ps 1.6 lc rgb grey title (infinite ? "level infinite (top edge)" : ""), \
+    keyentry with points pt 11 ps 1.6 lc rgb grey title (minus_infinite ? "level minus infinite (bottom edge)" : "")
