@@ -583,6 +583,8 @@ class CommandLine(Case):
             ([example, "\u0443\u0440\u043e\u0432\u0435\u043d\u044c\n.jpg"],
              "plot-replay: \u0443\u0440\u043e\u0432\u0435\u043d\u044c\\x0a.jpg: the picture's name must end in .png or .svg"),
             ([empty, self.picture], f"plot-replay: {empty} has no samples"),
+            # A backslash is itself: no echo reads "\\n" as a line end.
+            ([example, "a\\nb\\c.jpg"], "plot-replay: a\\nb\\c.jpg: the picture's name must end in .png or .svg"),
         ]
         for args, message in cases:
             with self.subTest(message):
