@@ -90,7 +90,7 @@ class Svg:
         for d in re.findall(pattern, self.source):
             for move in re.split(r"(?=M)", d.strip()):
                 points = [(float(x), float(y)) for x, y in re.findall(r"[ML]\s*([-\d.]+),([-\d.]+)", move)]
-                if points:
+                if len(points) > 1:  # a move alone draws nothing
                     pieces.append(points)
         lines = []
         for piece in pieces:

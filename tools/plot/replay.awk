@@ -8,14 +8,16 @@
 #   samples.dat   x, level (0 where it is not a finite number), interval
 #                 (0 where it is not one), series, kind of the level (0 a
 #                 number, 2 not a number, 1 infinite, -1 minus infinite),
-#                 1 if the interval is a number, and 1 if the level line
-#                 joins it to its series' sample before (across the rows
-#                 of other series), with that sample's x and level (else
-#                 0 0 0)
+#                 1 if the interval is a number
+#   lines.dat     x, level, series: the level lines, each run of a series'
+#                 samples between other series' rows a block of its own
+#                 that starts at that series' sample before, so that a
+#                 series' line joins its samples across the others' rows;
+#                 never empty, as gnuplot reads it even to draw nothing
 #   texts.dat     text number, byte: the title (1), the first sample's x
 #                 (2), the legend's names (3...), one byte a line
 #   counts.dat    series, named, x not a number, lines skipped, levels,
-#                 not a number, infinite, minus infinite, joins
+#                 not a number, infinite, minus infinite
 # With PLOT_REPLAY_INPUT (plot-replay's --keep-going) REPLAYED holds the
 # replay program's messages too, each after the results of the lines
 # before it: they go to standard error, and a bad line's message breaks
@@ -103,6 +105,7 @@ function write_text(number, s,    i) {
 function break_lines() {  # no series' line joins its next sample to the last
     split("", last_x)
     split("", last_y)
+    run_open = 0
 }
 # 1 for a message of the replay program's own, 2 for one of a bad line
 function message(l) {
@@ -121,9 +124,9 @@ BEGIN {
     merged = "PLOT_REPLAY_INPUT" in ENVIRON
     input = ENVIRON["PLOT_REPLAY_INPUT"]
     samples = 0; series = 0; s = 0; open_series = 0; header = 0; named = 0
-    left_out = 0; skipped = 0; levels = 0; segments = 0; has[2] = 0; has[1] = 0; has[-1] = 0
+    left_out = 0; skipped = 0; levels = 0; has[2] = 0; has[1] = 0; has[-1] = 0; run_open = 0
     first_x = ""
-    printf "" > (out "/samples.dat"); printf "" > (out "/texts.dat")
+    printf "" > (out "/samples.dat"); printf "" > (out "/lines.dat"); printf "" > (out "/texts.dat")
 }
 # The replay program's messages, between whole lines of its results.
 merged && pending == "" && (m = message($0)) {
@@ -173,12 +176,16 @@ line == "" {
     if (first_x == "") first_x = field[1]
     ky = kind(field[2])
     finite = kind(field[3]) == 0
-    joined = ky == 0 && s in last_x
-    printf "%s %s %s %d %d %d %d %s %s\n", field[1], ky == 0 ? field[2] : 0, finite ? field[3] : 0, s, ky, finite,
-        joined, joined ? last_x[s] : 0, joined ? last_y[s] : 0 > (out "/samples.dat")
+    printf "%s %s %s %d %d %d\n", field[1], ky == 0 ? field[2] : 0, finite ? field[3] : 0, s, ky, finite \
+        > (out "/samples.dat")
     if (ky != 0) { has[ky] = 1; next }
+    if (!run_open || run != s) {
+        if (levels) print "" > (out "/lines.dat")
+        if (s in last_x) print last_x[s], last_y[s], s > (out "/lines.dat")
+        run = s; run_open = 1
+    }
+    print field[1], field[2], s > (out "/lines.dat")
     levels++
-    segments += joined
     last_x[s] = field[1]; last_y[s] = field[2]
 }
 END {
@@ -191,5 +198,6 @@ END {
     if (series <= 8)
         for (i = 1; i <= series; i++)
             write_text(i + 2, named ? shown(column " = " name[i], 1) : series == 1 ? "level" : "series " i)
-    print series, named, left_out, skipped, levels, has[2], has[1], has[-1], segments > (out "/counts.dat")
+    if (!levels) print 0, 0, 0 > (out "/lines.dat")
+    print series, named, left_out, skipped, levels, has[2], has[1], has[-1] > (out "/counts.dat")
 }

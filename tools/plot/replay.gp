@@ -1,7 +1,7 @@
 # gnuplot -c replay.gp FORMAT EPOCH, run by plot-replay in its scratch folder
 #
-# Draws what replay.awk wrote there (samples.dat, texts.dat and counts.dat,
-# all of them numbers) into picture.png or picture.svg
+# Draws what replay.awk wrote there (samples.dat, lines.dat, texts.dat and
+# counts.dat, all of them numbers) into picture.png or picture.svg
 # (FORMAT png or svg; EPOCH true to read x as Unix seconds): the level of
 # each series in a colour of its own, for each call a bar from the sample to
 # the time it asks to be called again (x + interval), an arrow where that
@@ -24,8 +24,8 @@ set encoding utf8
 epoch = ARG2 eq "true"
 
 stats "counts.dat" using (nseries = int($1), named = int($2), left_out = int($3), skipped = int($4), \
-                          levels = int($5), not_numbers = int($6), infinite = int($7), minus_infinite = int($8), \
-                          segments = int($9)) nooutput
+                          levels = int($5), not_numbers = int($6), infinite = int($7), minus_infinite = int($8)) \
+    nooutput
 array texts[10]  # 1 the title, 2 the first sample's x as printed, 3... the legend's names
 do for [i = 1:10] { texts[i] = "" }
 stats "texts.dat" using (texts[$1] = texts[$1] . sprintf("%c", int($2))) nooutput
@@ -34,18 +34,25 @@ stats "texts.dat" using (texts[$1] = texts[$1] . sprintf("%c", int($2))) nooutpu
 # samples' span beyond the last one (or three times the shortest interval
 # for a single time), so that a short series shows its next checks and the
 # samples still take a quarter of the width or more.
-stats "samples.dat" using 1 nooutput
+first_x = 0
+shortest = 1e308
+stats "samples.dat" using (first_x = $0 == 0 ? $1 : first_x, \
+                           shortest = $6 != 0 && $3 > 0 && $3 < shortest ? $3 : shortest, $1) nooutput
 xlo = STATS_min
 xhi = STATS_max
 spread = xhi - xlo
-stats "samples.dat" using ($6 != 0 && $3 > 0 ? $3 : 1e308) nooutput
-shortest = STATS_min
 width = spread > 0 ? spread : shortest < 1e308 ? shortest : 1
 reach = xhi + 3 * width
-stats "samples.dat" using ($6 != 0 && $1 + $3 <= reach ? $1 + $3 : $1) nooutput
+# A next check beyond reach is cut: its bar ends at the right edge.
+is_cut(x, interval, ok) = ok == 0 || x + interval > reach
+# The y range: the levels, 0 and the target level 0.1.
+cut = 0
+ylo = 0
+yhi = levels > 0 ? 0.1 : 1
+stats "samples.dat" using (cut = cut + is_cut($1, $3, $6), ylo = $5 == 0 && $2 < ylo ? $2 : ylo, \
+                           yhi = $5 == 0 && $2 > yhi ? $2 : yhi, is_cut($1, $3, $6) ? $1 : $1 + $3) nooutput
 far = STATS_max
-stats "samples.dat" every ::0::0 using 1 nooutput
-first_x = STATS_min
+checks = STATS_records - cut
 # Large times beside their spread, as Unix times are, are shown from the first sample.
 relative = !epoch && first_x != 0 && abs(first_x) >= 10 * width
 origin = relative ? first_x : 0
@@ -55,13 +62,6 @@ if (spread == 0 && shortest == 1e308) {
     left = xlo - 1 - origin
     right = xhi + 1 - origin
 }
-ylo = 0
-yhi = 1
-if (levels > 0) {
-    stats "samples.dat" using ($5 == 0 ? $2 : NaN) nooutput
-    ylo = STATS_min < 0 ? STATS_min : 0
-    yhi = STATS_max > 0.1 ? STATS_max : 0.1
-}
 bottom = ylo
 h = yhi > bottom ? yhi - bottom : 1
 if (ylo < 0) { bottom = bottom - 0.05 * h }
@@ -69,10 +69,6 @@ top = yhi + (not_numbers + infinite > 0 ? 0.1 : 0.05) * h
 
 px(x) = x - origin
 edge(kind, y) = kind == 0 ? y : kind == -1 ? bottom : top
-is_cut(x, interval, ok) = ok == 0 || px(x) + interval > right
-stats "samples.dat" using (is_cut($1, $3, $6) ? 1 : 0) nooutput
-cut = int(STATS_sum)
-checks = STATS_records - cut
 
 # Neighbours always differ; after eight series the colours come round again.
 array palette[8] = [0x1d4e89, 0xe07a00, 0x2e8b57, 0xb5179e, 0x8c564b, 0x00a0d0, 0x6a3d9a, 0xc9a227]
@@ -162,8 +158,7 @@ plot \
         with vectors head filled size screen 0.012,25 lw 2 lc rgb variable notitle, \
     for [_ = 1:(checks > 0)] "samples.dat" using (px($1) + whole($1, $3, $6)):(edge($5, $2)):(colour($4)) \
         with points pt 6 ps 0.9 lc rgb variable notitle, \
-    for [_ = 1:(segments > 0)] "samples.dat" using ($7 != 0 ? px($8) : NaN):9:($1 - $8):($2 - $9):(colour($4)) \
-        with vectors nohead lw 2 lc rgb variable notitle, \
+    for [_ = 1:(levels > 0)] "lines.dat" using (px($1)):2:(colour($3)) with lines lw 2 lc rgb variable notitle, \
     for [_ = 1:(levels > 0)] "samples.dat" using (px($1)):(level_of($5, 0, $2)):(colour($4)) \
         with points pt 7 ps 0.8 lc rgb variable notitle, \
     for [_ = 1:not_numbers] "samples.dat" using (px($1)):(level_of($5, 2, $2)):(colour($4)) \
