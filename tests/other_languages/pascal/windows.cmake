@@ -7,8 +7,9 @@
 # Debian's x86-64 compiler targets win64 as well; its 32-bit x86 compiler is
 # fetched and unpacked into the build tree (fetch_i386_compiler.cmake). Both
 # come without Windows runtime units, so they are compiled once per build
-# tree, into its tests/pascal_<target>/rtl, from Debian's Free Pascal sources
-# of the compiler's version (build_windows_rtl.cmake).
+# tree, into its tests/other_languages/pascal/pascal_<target>/rtl, from
+# Debian's Free Pascal sources of the compiler's version
+# (build_windows_rtl.cmake).
 
 set(QUILLFEN_FPC_SOURCE "" CACHE PATH
     "Free Pascal sources of the compiler's version, holding rtl/ (default /usr/share/fpcsrc/<version>)")
