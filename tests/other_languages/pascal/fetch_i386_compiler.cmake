@@ -4,6 +4,12 @@
 # Pascal with them. The compiler itself, ppc386, is statically linked and runs
 # here as it is; it targets win32 and 32-bit Linux with its own linker.
 #
+# quillfen_fpc_sources(SOURCE_VARIABLE VERSION_VARIABLE REASON_VARIABLE)
+# sets SOURCE_VARIABLE to the Free Pascal sources (QUILLFEN_FPC_SOURCE, or
+# the newest of /usr/share/fpcsrc), VERSION_VARIABLE to their version, which
+# their compiler/version.pas holds, or REASON_VARIABLE to why there is none:
+# the compiler fetched is of that version.
+#
 # quillfen_fetch_i386_fpc(VERSION FOLDER COMPILER_VARIABLE REASON_VARIABLE)
 # sets COMPILER_VARIABLE to ppc386 of Free Pascal VERSION, unpacked under
 # FOLDER with the i386 runtime units beside it, or REASON_VARIABLE to why
@@ -11,8 +17,37 @@
 # needs the i386 architecture in dpkg and its lists from `apt-get update`),
 # into FOLDER/packages; packages put there by hand are used as they are.
 
+set(QUILLFEN_FPC_SOURCE "" CACHE PATH
+    "Free Pascal sources of the compiler's version, holding rtl/ (default /usr/share/fpcsrc/<version>)")
 find_program(QUILLFEN_APT_GET apt-get DOC "fetches the i386 Free Pascal packages")
 find_program(QUILLFEN_DPKG dpkg DOC "unpacks the i386 Free Pascal packages (dpkg -x)")
+
+function(quillfen_fpc_sources source_variable version_variable reason_variable)
+  if(QUILLFEN_FPC_SOURCE)
+    set(source ${QUILLFEN_FPC_SOURCE})
+  else()
+    file(GLOB sources LIST_DIRECTORIES true /usr/share/fpcsrc/*)
+    set(source /usr/share/fpcsrc/<version>)
+    if(sources)
+      list(SORT sources COMPARE NATURAL ORDER DESCENDING)
+      list(GET sources 0 source)
+    endif()
+  endif()
+  set(version "")
+  if(EXISTS ${source}/compiler/version.pas)
+    file(STRINGS ${source}/compiler/version.pas numbers REGEX "^ *(version|release|patch)_nr *= *'[0-9]+'")
+    list(TRANSFORM numbers REPLACE "^[^']*'([0-9]+)'.*" "\\1")
+    list(JOIN numbers "." version)
+  endif()
+  set(${source_variable} ${source} PARENT_SCOPE)
+  set(${version_variable} ${version} PARENT_SCOPE)
+  set(${reason_variable} "" PARENT_SCOPE)
+  if(NOT version MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    string(CONCAT reason "${source}/compiler/version.pas does not give the version of the Free Pascal sources "
+                         "(Debian fpc-source-<version>; or set QUILLFEN_FPC_SOURCE)")
+    set(${reason_variable} ${reason} PARENT_SCOPE)
+  endif()
+endfunction()
 
 function(quillfen_fetch_i386_fpc version folder compiler_variable reason_variable)
   set(${compiler_variable} "" PARENT_SCOPE)

@@ -11,8 +11,7 @@
 # Debian's Free Pascal sources of the compiler's version
 # (build_windows_rtl.cmake).
 
-set(QUILLFEN_FPC_SOURCE "" CACHE PATH
-    "Free Pascal sources of the compiler's version, holding rtl/ (default /usr/share/fpcsrc/<version>)")
+include(${CMAKE_CURRENT_LIST_DIR}/fetch_i386_compiler.cmake)
 
 block(SCOPE_FOR VARIABLES)
   set(missing "")
@@ -46,30 +45,8 @@ block(SCOPE_FOR VARIABLES)
       set(source /usr/share/fpcsrc/${version})
     endif()
   else()
-    # The sources are installed; the compiler fetched is of their version,
-    # which their compiler/version.pas holds.
-    if(QUILLFEN_FPC_SOURCE)
-      set(source ${QUILLFEN_FPC_SOURCE})
-    else()
-      # The newest, where several are installed.
-      file(GLOB sources LIST_DIRECTORIES true /usr/share/fpcsrc/*)
-      set(source /usr/share/fpcsrc/<version>)
-      if(sources)
-        list(SORT sources COMPARE NATURAL ORDER DESCENDING)
-        list(GET sources 0 source)
-      endif()
-    endif()
-    set(version "")
-    if(EXISTS ${source}/compiler/version.pas)
-      file(STRINGS ${source}/compiler/version.pas numbers REGEX "^ *(version|release|patch)_nr *= *'[0-9]+'")
-      list(TRANSFORM numbers REPLACE "^[^']*'([0-9]+)'.*" "\\1")
-      list(JOIN numbers "." version)
-    endif()
-    if(NOT version MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
-      string(CONCAT missing "${source}/compiler/version.pas does not give the version of the Free Pascal sources "
-                            "(Debian fpc-source-<version>; or set QUILLFEN_FPC_SOURCE)")
-    else()
-      include(${CMAKE_CURRENT_LIST_DIR}/fetch_i386_compiler.cmake)
+    quillfen_fpc_sources(source version missing)
+    if(missing STREQUAL "")
       quillfen_fetch_i386_fpc(${version} ${work}/fpc compiler missing)
     endif()
   endif()
