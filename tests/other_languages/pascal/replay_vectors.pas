@@ -25,10 +25,10 @@ const
   MxcsrTraps = $0680;
   X87Traps = $000D;
   // Of the x87 status word: the exception flags, stack fault and summary, and
-  // the top of the stack. A flag left raised traps at the next x87
-  // instruction of a 32-bit host, wherever that is; the condition codes are
-  // the library's to change.
-  X87Kept = $38FF;
+  // the top of the stack. A flag left raised whose trap is unmasked traps at
+  // the next x87 instruction, wherever that is; the condition codes are the
+  // library's to change.
+  X87StatusKept = $38FF;
 
 type
   TStep = (stSeries, stClear, stAdd, stNull, stUnknown);
@@ -49,7 +49,7 @@ function FloatState: TFloatState;
 begin
   Result.Mxcsr := GetMXCSR;
   Result.X87Control := Get8087CW;
-  Result.X87Status := Get8087SW and X87Kept;
+  Result.X87Status := Get8087SW and X87StatusKept;
 end;
 
 function Describe(const State: TFloatState): string;
