@@ -284,7 +284,9 @@ class Axes(Case):
             ("6 hours", 1800, 13, "%H:%M", 1),
             ("a day over midnight", 7200, 13, "%H:%M", 2),
             ("3 weeks", 86400, 22, "%Y-%m-%d", 0),
+            ("100 days", 86400 * 10, 11, "%Y-%m", 0),
             ("a year", 86400 * 30, 13, "%Y-%m", 0),
+            ("11 years", 86400 * 400, 11, "%Y", 0),
             ("40 years", 86400 * 365, 41, "%Y", 0),
         ]
         for what, step, count, form, days in cases:

@@ -87,8 +87,8 @@ set xrange [left:right]
 set yrange [bottom:top]
 # gnuplot places the ticks at the multiples of a step that gives at most
 # eight: 1, 2 or 5 times a power of ten, or for Unix times a step of
-# seconds, minutes, hours, days or weeks; beyond that gnuplot's own months
-# and years.
+# seconds, minutes, hours, days or weeks; beyond that the ticks are on the
+# first of every so many months.
 span = right - left
 nice(raw) = (p = 10 ** floor(log10(raw)), m = raw / p, (m <= 1 ? 1 : m <= 2 ? 2 : m <= 5 ? 5 : 10) * p)
 if (epoch) {
@@ -105,7 +105,17 @@ if (epoch) {
     if (span < 7) { step = nice(span > 0 ? span / 7 : 1) }
     day = 86400
     if (step == 0) {
-        set format x (span < 6 * 365 * day ? "%Y-%m" : "%Y") timedate
+        array month_steps[14] = [1, 2, 3, 6, 12, 24, 60, 120, 240, 600, 1200, 2400, 6000, 12000]
+        months = 24000
+        do for [i = 14:1:-1] { if (span / (month_steps[i] * 2629746) <= 7) { months = month_steps[i] } }
+        set format x (months >= 12 ? "%Y" : "%Y-%m") timedate
+        first_of(k) = strptime("%Y-%m-%d", sprintf("%04d-%02d-01", floor(k / 12.0), k - 12 * floor(k / 12.0) + 1))
+        k = floor((tm_year(left) * 12 + tm_mon(left)) / (1.0 * months)) * months
+        set xtics ()
+        while (first_of(k) <= right) {
+            if (first_of(k) >= left) { set xtics add (first_of(k)) }
+            k = k + months
+        }
         set xlabel "time (UTC)"
     } else {
         set xtics step
