@@ -349,9 +349,13 @@ class PassThrough(Case):
         self.assertEqual(result.returncode, 2)
         self.assertIn("/nonexistent/libquillfen.so.1", result.stderr)
         self.assertFalse(os.path.exists(self.picture))
-        result = plot("--no-such-option", example, self.picture)
-        self.assertEqual(result.returncode, 2)
-        self.assertIn("quillfen-replay: unknown option --no-such-option", result.stderr)
+        for keep_going in ([], ["--keep-going"]):  # which gathers the replay program's messages
+            with self.subTest(keep_going=keep_going):
+                result = plot(*keep_going, "--no-such-option", example, self.picture)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("quillfen-replay: unknown option --no-such-option", result.stderr)
+                self.assertNotIn("plot-replay:", result.stderr)
+                self.assertFalse(os.path.exists(self.picture))
 
     def test_every_other_option_reaches_the_replay_program_in_order(self):
         env, arguments = self.canned()
