@@ -1,6 +1,7 @@
 // The JavaScript host in examples/host.js: the functions its load() declares
-// replay the shared vector table bit for bit, and the script prints what its
-// comments say.
+// replay the shared vector table bit for bit, its Tanks gives each of the
+// table's series, interleaved, the bits that series gives alone, and the
+// script prints what its comments say.
 //
 // usage: node test_js_host.js LIBRARY VECTORS_TEXT SOURCE_DIR
 'use strict';
@@ -76,12 +77,66 @@ test('load() replays the shared vector table bit for bit', () => {
 });
 
 test('the example prints what its comments say', () => {
-    const expected = [...fs.readFileSync(hostPath, 'utf8').matchAll(/console\.log\(out\[0\]\); \/\/ (\S+)/g)]
+    const expected = [...fs.readFileSync(hostPath, 'utf8').matchAll(/console\.log\(.*\); \/\/ (\S+)/g)]
         .map((m) => m[1]);
     assert.ok(expected.length > 0, `${hostPath}: no commented console.log`);
     const run = spawnSync(process.execPath, [hostPath, library], { encoding: 'utf8' });
     assert.strictEqual(run.status, 0, run.stderr);
     assert.deepStrictEqual(run.stdout.split('\n').filter((s) => s !== ''), expected);
+});
+
+// Every step of the table, runs of up to `run` steps of each series in turn,
+// each series' own steps in their order.
+function interleaved(steps, run) {
+    const queues = new Map();
+    let series = null;
+    for (const step of steps) {
+        if (step.op === 'series') {
+            series = step.fields[0];
+            queues.set(series, []);
+        } else {
+            queues.get(series).push({ series, ...step });
+        }
+    }
+    const rows = [];
+    while (queues.size > 0) {
+        for (const [name, queue] of queues) {
+            rows.push(...queue.splice(0, run));
+            if (queue.length === 0) queues.delete(name);
+        }
+    }
+    return rows;
+}
+
+test('Tanks gives each of the table\'s series, interleaved, its own bits', () => {
+    const quillfen = host.load(library);
+    const steps = readTable(vectors);
+    // One step of each series in turn changes the tank on every call; runs
+    // of three leave the window in place between a tank's samples.
+    for (const run of [1, 3]) {
+        quillfen.add(0, 0.9, null); // belongs to no tank
+        const tanks = new host.Tanks(quillfen);
+        const wrong = [];
+        for (const { series, line, op, fields } of interleaved(steps, run)) {
+            if (op === 'clear') {
+                tanks.clear(series);
+                continue;
+            }
+            const got = tanks.add(series, fromBits(fields[0]), fromBits(fields[1]));
+            if (op === 'add' && bitsOf(got) !== fields[2]) {
+                wrong.push(`${vectors}:${line}: ${series}: ${bitsOf(got)} (${got}), expected ${fields[2]}`);
+            }
+        }
+        assert.deepStrictEqual(wrong, [], `runs of ${run}`);
+    }
+});
+
+test('Tanks takes only strings for keys', () => {
+    const tanks = new host.Tanks(host.load(library));
+    for (const key of [1, { name: 'north' }, null, undefined]) {
+        assert.throws(() => tanks.add(key, 0, 0.9), TypeError);
+    }
+    assert.strictEqual(tanks.add('1', 0, 0.9), 7200);
 });
 
 test('a wrong argument is refused before the call', () => {
