@@ -38,6 +38,7 @@ block(SCOPE_FOR VARIABLES)
   # Beside Quillfen.dll, where Windows looks first.
   set(host ${PROJECT_BINARY_DIR}/bin/quillfen_pascal_host.exe)
   set(replay ${PROJECT_BINARY_DIR}/bin/quillfen_pascal_replay_vectors.exe)
+  set(tanks ${PROJECT_BINARY_DIR}/bin/quillfen_pascal_replay_tanks.exe)
 
   if(missing STREQUAL "")
     set(rtl ${source}/rtl)
@@ -56,26 +57,30 @@ block(SCOPE_FOR VARIABLES)
     # which needs no import library for Quillfen.dll.
     set(fpc ${QUILLFEN_PPCX64} -n -Twin64 -Px86_64 -Xi -Sew -vew -Fu${work}/rtl -Fu${PROJECT_SOURCE_DIR}/examples
             -FU${work}/programs)
-    add_custom_command(OUTPUT ${host} ${replay}
+    add_custom_command(OUTPUT ${host} ${replay} ${tanks}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/programs
       COMMAND ${fpc} -o${host} ${PROJECT_SOURCE_DIR}/examples/host.pas
       COMMAND ${fpc} -o${replay} ${CMAKE_CURRENT_LIST_DIR}/replay_vectors.pas
+      COMMAND ${fpc} -o${tanks} ${CMAKE_CURRENT_LIST_DIR}/replay_tanks.pas
       DEPENDS ${units} ${PROJECT_SOURCE_DIR}/examples/host.pas ${PROJECT_SOURCE_DIR}/examples/quillfen.pas
-              ${CMAKE_CURRENT_LIST_DIR}/replay_vectors.pas
-      COMMENT "Compiling the Pascal host and its replayer for 64-bit Windows"
+              ${PROJECT_SOURCE_DIR}/examples/quillfentanks.pas ${CMAKE_CURRENT_LIST_DIR}/replay_vectors.pas
+              ${CMAKE_CURRENT_LIST_DIR}/replay_tanks.pas
+      COMMENT "Compiling the Pascal host and its replayers for 64-bit Windows"
       VERBATIM)
-    add_custom_target(quillfen_pascal_win64_host ALL DEPENDS ${host} ${replay})
+    add_custom_target(quillfen_pascal_win64_host ALL DEPENDS ${host} ${replay} ${tanks})
   else()
     message(STATUS "Pascal host tests for 64-bit Windows not run: ${missing}")
   endif()
 
   add_test(NAME pascal_win64_host_vectors
     COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${replay} ${QUILLFEN_VECTORS_TEXT})
+  add_test(NAME pascal_win64_host_tanks COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${tanks} ${QUILLFEN_VECTORS_TEXT})
   add_test(NAME pascal_win64_host_example
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/../check_example_output.py
-            ${PROJECT_SOURCE_DIR}/examples/host.pas "Print\\(Next\\); // (\\S+)$"
+            ${PROJECT_SOURCE_DIR}/examples/host.pas "Print\\(.*\\); // (\\S+)$"
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${host})
   if(NOT missing STREQUAL "")
-    set_tests_properties(pascal_win64_host_vectors pascal_win64_host_example PROPERTIES DISABLED TRUE)
+    set_tests_properties(pascal_win64_host_vectors pascal_win64_host_tanks pascal_win64_host_example PROPERTIES
+                         DISABLED TRUE)
   endif()
 endblock()

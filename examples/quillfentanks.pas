@@ -1,0 +1,115 @@
+// Many tanks, each with a window of its own, on the library's one window,
+// for Free Pascal and Delphi.
+//
+// Each tank keeps its last nine samples; when the next sample is another
+// tank's, the library's window is cleared and that tank's nine are added
+// again with a nil interval, so every result has the bits of the tank's
+// series alone. A change of tank costs one clear and up to nine adds.
+//
+// Keys are strings compared by their characters exactly: 'North' and
+// 'north' are two tanks (a TStringList would otherwise ignore case, and
+// compare by the locale's rules).
+//
+// The process has one window: calls of a TTanks, and of add and clear, must
+// not overlap. A program calling from several threads holds one lock (a
+// TCriticalSection) around them; nothing else may call add or clear while
+// tanks are in use.
+unit QuillfenTanks;
+
+{$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
+
+interface
+
+uses
+  Classes, Quillfen;
+
+type
+  TTanks = class
+  private
+    FTanks: TStringList;
+    // The samples the library's window holds, or nil.
+    FCurrent: TObject;
+  public
+    constructor Create;
+    destructor Destroy; override;
+    // Adds the sample to the tank and returns the interval.
+    function Add(const Tank: string; X, Y: Double): Double;
+    // Forgets the tank; its next sample starts a new series.
+    procedure Clear(const Tank: string);
+  end;
+
+implementation
+
+const
+  Kept = 9;
+
+type
+  TKept = class
+    X, Y: array[0..Kept - 1] of Double;
+    Held, Oldest: Integer;
+  end;
+
+constructor TTanks.Create;
+begin
+  inherited Create;
+  FTanks := TStringList.Create;
+  FTanks.CaseSensitive := True;
+  FTanks.UseLocale := False;
+  FTanks.Sorted := True;
+  FTanks.Duplicates := dupError;
+  FTanks.OwnsObjects := True;
+end;
+
+destructor TTanks.Destroy;
+begin
+  FTanks.Free;
+  inherited Destroy;
+end;
+
+function TTanks.Add(const Tank: string; X, Y: Double): Double;
+var
+  Index, I, Slot: Integer;
+  Samples: TKept;
+begin
+  if not FTanks.Find(Tank, Index) then
+    Index := FTanks.AddObject(Tank, TKept.Create);
+  Samples := TKept(FTanks.Objects[Index]);
+  if Samples <> FCurrent then
+  begin
+    Quillfen.clear;
+    for I := 0 to Samples.Held - 1 do
+    begin
+      Slot := (Samples.Oldest + I) mod Kept;
+      Quillfen.add(Samples.X[Slot], Samples.Y[Slot], nil);
+    end;
+    FCurrent := Samples;
+  end;
+  Quillfen.add(X, Y, @Result);
+  if Samples.Held < Kept then
+  begin
+    Samples.X[Samples.Held] := X;
+    Samples.Y[Samples.Held] := Y;
+    Inc(Samples.Held);
+  end
+  else
+  begin
+    Samples.X[Samples.Oldest] := X;
+    Samples.Y[Samples.Oldest] := Y;
+    Samples.Oldest := (Samples.Oldest + 1) mod Kept;
+  end;
+end;
+
+procedure TTanks.Clear(const Tank: string);
+var
+  Index: Integer;
+begin
+  if FTanks.Find(Tank, Index) then
+  begin
+    // A new tank's samples may be given the freed object's address.
+    if FTanks.Objects[Index] = FCurrent then
+      FCurrent := nil;
+    FTanks.Delete(Index);
+  end;
+end;
+
+end.
