@@ -26,8 +26,9 @@ static class Quillfen
 // tank keeps its last nine samples, and when the next sample is another
 // tank's, the window is cleared and that tank's nine are added again, so
 // every result has the bits of the tank's series alone. Keys are strings,
-// compared ordinally. The process has one window: a lock keeps the calls of
-// a Tanks from overlapping, and nothing else may call Quillfen meanwhile.
+// compared ordinally. The process has one window: every Tanks shares one
+// lock, so their calls never overlap, and nothing else may call Quillfen
+// meanwhile.
 sealed class Tanks
 {
     sealed class Kept
@@ -37,8 +38,8 @@ sealed class Tanks
     }
 
     readonly Dictionary<string, Kept> tanks = new Dictionary<string, Kept>(StringComparer.Ordinal);
-    readonly object gate = new object();
-    Kept current; // the samples the library's window holds
+    static readonly object gate = new object();
+    static Kept current; // the samples the library's window holds
 
     // Adds the sample to the tank and returns the interval.
     public double Add(string tank, double x, double y)

@@ -23,12 +23,13 @@ function load(path) {
 // only: in a Map, 1 and '1' would be two tanks, and two equal objects two
 // more. The process has one window, which koffi does not share between
 // worker threads safely: call from one thread, and nothing else may call
-// add or clear meanwhile.
+// add or clear meanwhile. Every Tanks shares the record of what the window
+// holds, so several may be used side by side.
+let current = null; // the samples the library's window holds
 class Tanks {
     constructor(quillfen) {
         this.quillfen = quillfen;
         this.tanks = new Map();
-        this.current = null; // the samples the library's window holds
     }
 
     // Adds the sample to the tank and returns the interval.
@@ -41,10 +42,10 @@ class Tanks {
             samples = [];
             this.tanks.set(tank, samples);
         }
-        if (samples !== this.current) {
+        if (samples !== current) {
             this.quillfen.clear();
             for (const [sx, sy] of samples) this.quillfen.add(sx, sy, null);
-            this.current = samples;
+            current = samples;
         }
         const out = [0];
         this.quillfen.add(x, y, out);

@@ -27,26 +27,27 @@ class Tanks:
 
     A key is anything a dict takes: a list is refused (TypeError), and 1,
     1.0 and True are one tank while "1" is another. The process has one
-    window: a lock keeps this object's calls from overlapping, and nothing
-    else may call lib.add or lib.clear meanwhile.
+    window: every Tanks shares one lock, so their calls never overlap, and
+    nothing else may call lib.add or lib.clear meanwhile.
     """
+
+    _lock = threading.Lock()
+    _current = None  # the deque whose samples the library's window holds
 
     def __init__(self, lib):
         self._lib = lib
         self._tanks = {}
-        self._current = None  # the deque whose samples the library's window holds
-        self._lock = threading.Lock()
 
     def add(self, tank, x, y):
         """Adds the sample to the tank and returns the interval."""
         out = ctypes.c_double()
         with self._lock:
             samples = self._tanks.setdefault(tank, collections.deque(maxlen=9))
-            if samples is not self._current:
+            if samples is not Tanks._current:
                 self._lib.clear()
                 for sx, sy in samples:
                     self._lib.add(sx, sy, None)
-                self._current = samples
+                Tanks._current = samples
             self._lib.add(x, y, ctypes.byref(out))
             samples.append((float(x), float(y)))
         return out.value

@@ -13,9 +13,11 @@
  *
  * The window is recognised by its samples, not by the tank's address: a
  * tank copied, moved, or freed and its memory reused for another tank still
- * gets its own series' bits.
+ * gets its own series' bits. What the window holds is recorded in the
+ * struct quillfen_tanks: keep one for each loaded library, shared by every
+ * tank on it (the C++ Tanks of quillfen_tanks.hpp does that itself).
  *
- *     struct quillfen_tanks tanks;
+ *     static struct quillfen_tanks tanks;
  *     struct quillfen_tank north = {0}, south = {0};   zero is an empty tank
  *     quillfen_tanks_init(&tanks, add, clear);
  *     double next = quillfen_tank_add(&tanks, &north, 0.0, 0.9);
@@ -47,9 +49,9 @@ struct quillfen_tank {
 struct quillfen_tanks {
     quillfen_add_fn add;
     quillfen_clear_fn clear;
-    int known; /* 0 until window says what the library's window holds */
-    /* The tank whose samples the library's window holds, as it was after
-     * its last sample. */
+    /* The add() whose window holds the samples of `window`, as that tank was
+     * after its last sample; null until the first call. */
+    quillfen_add_fn window_add;
     struct quillfen_tank window;
 };
 
@@ -67,7 +69,7 @@ static inline double quillfen_tank_add(struct quillfen_tanks *tanks, struct quil
     double interval = 0.0;
     /* Compared as bytes: a NaN sample is equal to itself, -0.0 differs
      * from 0.0, exactly as the library's window sees them. */
-    if (!tanks->known || memcmp(&tanks->window, tank, sizeof *tank) != 0) {
+    if (tanks->window_add != tanks->add || memcmp(&tanks->window, tank, sizeof *tank) != 0) {
         int i;
         tanks->clear();
         for (i = 0; i < tank->held; ++i) {
@@ -86,7 +88,7 @@ static inline double quillfen_tank_add(struct quillfen_tanks *tanks, struct quil
         tank->oldest = (tank->oldest + 1) % QUILLFEN_TANK_KEPT;
     }
     memcpy(&tanks->window, tank, sizeof *tank);
-    tanks->known = 1;
+    tanks->window_add = tanks->add;
     return interval;
 }
 

@@ -13,7 +13,8 @@
 // The process has one window: calls of a TTanks, and of add and clear, must
 // not overlap. A program calling from several threads holds one lock (a
 // TCriticalSection) around them; nothing else may call add or clear while
-// tanks are in use.
+// tanks are in use. Every TTanks shares the record of what the window
+// holds, so several may be used side by side.
 unit QuillfenTanks;
 
 {$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
@@ -27,8 +28,7 @@ type
   TTanks = class
   private
     FTanks: TStringList;
-    // The samples the library's window holds, or nil.
-    FCurrent: TObject;
+    procedure Forget(Index: Integer);
   public
     constructor Create;
     destructor Destroy; override;
@@ -49,6 +49,10 @@ type
     Held, Oldest: Integer;
   end;
 
+var
+  // The samples the library's window holds, of whichever TTanks, or nil.
+  Current: TKept = nil;
+
 constructor TTanks.Create;
 begin
   inherited Create;
@@ -62,8 +66,19 @@ end;
 
 destructor TTanks.Destroy;
 begin
+  if FTanks <> nil then
+    while FTanks.Count > 0 do
+      Forget(FTanks.Count - 1);
   FTanks.Free;
   inherited Destroy;
+end;
+
+procedure TTanks.Forget(Index: Integer);
+begin
+  // New samples may be given the freed ones' address.
+  if FTanks.Objects[Index] = Current then
+    Current := nil;
+  FTanks.Delete(Index);
 end;
 
 function TTanks.Add(const Tank: string; X, Y: Double): Double;
@@ -74,7 +89,7 @@ begin
   if not FTanks.Find(Tank, Index) then
     Index := FTanks.AddObject(Tank, TKept.Create);
   Samples := TKept(FTanks.Objects[Index]);
-  if Samples <> FCurrent then
+  if Samples <> Current then
   begin
     Quillfen.clear;
     for I := 0 to Samples.Held - 1 do
@@ -82,7 +97,7 @@ begin
       Slot := (Samples.Oldest + I) mod Kept;
       Quillfen.add(Samples.X[Slot], Samples.Y[Slot], nil);
     end;
-    FCurrent := Samples;
+    Current := Samples;
   end;
   Quillfen.add(X, Y, @Result);
   if Samples.Held < Kept then
@@ -104,12 +119,7 @@ var
   Index: Integer;
 begin
   if FTanks.Find(Tank, Index) then
-  begin
-    // A new tank's samples may be given the freed object's address.
-    if FTanks.Objects[Index] = FCurrent then
-      FCurrent := nil;
-    FTanks.Delete(Index);
-  end;
+    Forget(Index);
 end;
 
 end.

@@ -124,4 +124,14 @@ TEST(Tanks, ClearingOneTankLeavesTheOthers) {
     EXPECT_EQ(bitsOf(tanks.add(2, 10.0, 0.29)), bitsOf(190.00000000000068));
 }
 
+// Two Tanks on the one window: neither may take the window to hold what it
+// left there.
+TEST(Tanks, TwoTanksObjectsShareTheWindowSafely) {
+    quillfen::Tanks<> first(add, clear), second(add, clear);
+    EXPECT_EQ(bitsOf(first.add("north", 0.0, 0.9)), bitsOf(7200.0));
+    EXPECT_EQ(bitsOf(second.add("south", 0.0, 0.3)), bitsOf(1800.0));
+    EXPECT_EQ(bitsOf(first.add("north", 100.0, 0.8)), bitsOf(699.9999999999977));
+    EXPECT_EQ(bitsOf(second.add("south", 10.0, 0.29)), bitsOf(190.00000000000068));
+}
+
 }  // namespace

@@ -130,8 +130,22 @@ static class ReplayVectors
                 queues.RemoveAll(s => s.Value.Count == 0);
             }
         }
+        // Two Tanks on the one window: neither may take it to hold what it
+        // left there.
+        var first = new Tanks();
+        var second = new Tanks();
+        double[] got = { first.Add("north", 0.0, 0.9), second.Add("south", 0.0, 0.3), first.Add("north", 100.0, 0.8),
+                         second.Add("south", 10.0, 0.29) };
+        double[] expected = { 7200.0, 1800.0, 699.9999999999977, 190.00000000000068 };
+        for (int i = 0; i < got.Length; ++i)
+            if (BitsOf(got[i]) != BitsOf(expected[i]))
+            {
+                ++wrong;
+                Console.Error.WriteLine("two Tanks, call " + (i + 1) + ": " + BitsOf(got[i]) + ", expected " +
+                                        BitsOf(expected[i]));
+            }
         Console.WriteLine((adds - alone) + " passed alone, " + alone + " failed; " + (wrong - alone) +
-                          " failed through Tanks, interleaved");
+                          " failed through Tanks");
         return wrong == 0 ? 0 : 1;
     }
 }

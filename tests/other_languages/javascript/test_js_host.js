@@ -131,6 +131,15 @@ test('Tanks gives each of the table\'s series, interleaved, its own bits', () =>
     }
 });
 
+test('two Tanks objects share the window safely', () => {
+    const quillfen = host.load(library);
+    const first = new host.Tanks(quillfen);
+    const second = new host.Tanks(quillfen);
+    const got = [first.add('north', 0, 0.9), second.add('south', 0, 0.3),
+                 first.add('north', 100, 0.8), second.add('south', 10, 0.29)];
+    assert.deepStrictEqual(got.map(bitsOf), [7200, 1800, 699.9999999999977, 190.00000000000068].map(bitsOf));
+});
+
 test('Tanks takes only strings for keys', () => {
     const tanks = new host.Tanks(host.load(library));
     for (const key of [1, { name: 'north' }, null, undefined]) {

@@ -3,8 +3,8 @@
 // the bits the table gives for its series alone. One step of each series in
 // turn changes the tank on every call; runs of three leave the window in
 // place between a tank's samples. Then the cases particular to the class:
-// keys that differ only in case, and a tank cleared while the library's
-// window holds its samples.
+// keys that differ only in case, a tank cleared or freed while the
+// library's window holds its samples, and two TTanks side by side.
 //
 // usage: replay_tanks VECTORS_TEXT   (libquillfen.so.1 on the loader's path)
 program ReplayTanks;
@@ -204,6 +204,37 @@ begin
   end;
 end;
 
+// Two TTanks on the one window, and one freed while the window holds its
+// samples: none may take the window to hold what it left there.
+procedure TwoTanksObjects;
+var
+  First, Second: TTanks;
+begin
+  First := TTanks.Create;
+  Second := TTanks.Create;
+  try
+    Expect('two TTanks, north: ', First.Add('north', 0.0, 0.9), BitsOf(7200.0));
+    Expect('two TTanks, south: ', Second.Add('south', 0.0, 0.3), BitsOf(1800.0));
+    Expect('two TTanks, north: ', First.Add('north', 100.0, 0.8), BitsOf(699.9999999999977));
+    Expect('two TTanks, south: ', Second.Add('south', 10.0, 0.29), BitsOf(190.00000000000068));
+  finally
+    Second.Free;
+    First.Free;
+  end;
+  First := TTanks.Create;
+  try
+    First.Add('north', 0.0, 0.9);
+  finally
+    First.Free;
+  end;
+  First := TTanks.Create;
+  try
+    Expect('a TTanks after one freed: ', First.Add('north', 0.0, 0.3), BitsOf(1800.0));
+  finally
+    First.Free;
+  end;
+end;
+
 var
   Table: TArray<TSeries>;
 
@@ -223,6 +254,7 @@ begin
   ReplayInterleaved(Table, 3);
   KeysDifferingInCase;
   ClearedWhileItsSamplesAreInTheWindow;
+  TwoTanksObjects;
   if Failures > 0 then
   begin
     WriteLn(ErrOutput, Failures, ' results with the wrong bits');

@@ -183,6 +183,13 @@ class Tanks(unittest.TestCase):
         self.assertEqual(bits(tanks.add(1, 100.0, 0.8)), bits(699.9999999999977))
         self.assertEqual(bits(tanks.add("1", 10.0, 0.29)), bits(190.00000000000068))
 
+    def test_two_tanks_objects_share_the_window_safely(self):
+        first, second = host.Tanks(self.lib), host.Tanks(self.lib)
+        got = [first.add("north", 0.0, 0.9), second.add("south", 0.0, 0.3),
+               first.add("north", 100.0, 0.8), second.add("south", 10.0, 0.29)]
+        self.assertEqual([bits(g) for g in got],
+                         [bits(e) for e in (7200.0, 1800.0, 699.9999999999977, 190.00000000000068)])
+
     def test_a_refused_sample_leaves_the_tank_as_it_was(self):
         tanks = host.Tanks(self.lib)
         tanks.add("north", 0.0, 0.9)
