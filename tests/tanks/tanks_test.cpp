@@ -124,6 +124,32 @@ TEST(Tanks, ClearingOneTankLeavesTheOthers) {
     EXPECT_EQ(bitsOf(tanks.add(2, 10.0, 0.29)), bitsOf(190.00000000000068));
 }
 
+// Three tanks of forty samples each, interleaved one by one and in runs, so
+// each tank's nine-sample ring wraps several times; each against its series
+// alone.
+TEST(Tanks, LongSeriesAgreeWithEachSeriesAlone) {
+    constexpr int kSamples = 40;
+    auto x = [](int tank, int i) { return 10.0 * i + tank; };
+    auto y = [](int tank, int i) { return ((i * 37 + tank * 11) % 50) / 50.0 + 0.05; };
+    quillfen::Tanks<int> tanks(add, clear);
+    std::vector<std::vector<Bits>> got(3);
+    for (int k = 0; got[0].size() < kSamples || got[1].size() < kSamples || got[2].size() < kSamples; ++k) {
+        const int tank = (k % 7) % 3;
+        const int i = static_cast<int>(got[tank].size());
+        if (i < kSamples) {
+            got[tank].push_back(bitsOf(tanks.add(tank, x(tank, i), y(tank, i))));
+        }
+    }
+    for (int tank = 0; tank < 3; ++tank) {
+        clear();
+        for (int i = 0; i < kSamples; ++i) {
+            double alone = 0.0;
+            add(x(tank, i), y(tank, i), &alone);
+            EXPECT_EQ(got[tank][i], bitsOf(alone)) << "tank " << tank << ", sample " << i;
+        }
+    }
+}
+
 // Two Tanks on the one window: neither may take the window to hold what it
 // left there.
 TEST(Tanks, TwoTanksObjectsShareTheWindowSafely) {

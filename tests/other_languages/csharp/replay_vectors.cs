@@ -130,6 +130,44 @@ static class ReplayVectors
                 queues.RemoveAll(s => s.Value.Count == 0);
             }
         }
+        // Three tanks of forty samples each, interleaved one by one and in
+        // runs, so each tank's nine-sample ring wraps several times.
+        {
+            var rows = new List<double[]>();
+            int[] count = { 0, 0, 0 };
+            for (int k = 0; Math.Min(count[0], Math.Min(count[1], count[2])) < 40; ++k)
+            {
+                int tank = (k % 7) % 3;
+                if (count[tank] == 40)
+                    continue;
+                int i = count[tank]++;
+                rows.Add(new[] { tank, 10.0 * i + tank, ((i * 37 + tank * 11) % 50) / 50.0 + 0.05 });
+            }
+            var tanks = new Tanks();
+            var longGot = new List<string>[] { new List<string>(), new List<string>(), new List<string>() };
+            foreach (double[] row in rows)
+                longGot[(int)row[0]].Add(BitsOf(tanks.Add(row[0].ToString(CultureInfo.InvariantCulture), row[1], row[2])));
+            for (int tank = 0; tank < 3; ++tank)
+            {
+                Quillfen.Clear();
+                int n = 0;
+                foreach (double[] row in rows)
+                {
+                    if ((int)row[0] != tank)
+                        continue;
+                    double single;
+                    Quillfen.Add(row[1], row[2], out single);
+                    if (BitsOf(single) != longGot[tank][n])
+                    {
+                        ++wrong;
+                        Console.Error.WriteLine("long series, tank " + tank + ", sample " + n + ": " + longGot[tank][n] +
+                                                " through Tanks, " + BitsOf(single) + " alone");
+                    }
+                    ++n;
+                }
+            }
+        }
+
         // Two Tanks on the one window: neither may take it to hold what it
         // left there.
         var first = new Tanks();

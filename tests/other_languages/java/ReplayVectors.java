@@ -121,6 +121,35 @@ final class ReplayVectors {
             }
         }
 
+        // Three tanks of forty samples each, interleaved one by one and in
+        // runs, so each tank's nine-sample ring wraps several times.
+        List<double[]> rows = new ArrayList<>();
+        int[] count = {0, 0, 0};
+        for (int k = 0; Math.min(count[0], Math.min(count[1], count[2])) < 40; ++k) {
+            int tank = (k % 7) % 3;
+            if (count[tank] < 40) {
+                int i = count[tank]++;
+                rows.add(new double[] {tank, 10.0 * i + tank, ((i * 37 + tank * 11) % 50) / 50.0 + 0.05});
+            }
+        }
+        Tanks longTanks = new Tanks(quillfen);
+        List<List<String>> got = List.of(new ArrayList<>(), new ArrayList<>(), new ArrayList<>());
+        for (double[] row : rows) {
+            got.get((int) row[0]).add(bitsOf(longTanks.add(Integer.toString((int) row[0]), row[1], row[2])));
+        }
+        for (int tank = 0; tank < 3; ++tank) {
+            quillfen.clear();
+            int n = 0;
+            for (double[] row : rows) {
+                if ((int) row[0] == tank) {
+                    DoubleByReference out = new DoubleByReference(Double.NaN);
+                    quillfen.add(row[1], row[2], out);
+                    expect("long series, tank " + tank + ", sample " + n + ", through Tanks: ",
+                           fromBits(got.get(tank).get(n++)), bitsOf(out.getValue()));
+                }
+            }
+        }
+
         // Two Tanks on the one window: neither may take it to hold what it
         // left there.
         Tanks first = new Tanks(quillfen), second = new Tanks(quillfen);

@@ -131,6 +131,38 @@ test('Tanks gives each of the table\'s series, interleaved, its own bits', () =>
     }
 });
 
+// Three tanks of forty samples each, interleaved one by one and in runs, so
+// each tank's nine-sample ring wraps several times.
+function longSeries() {
+    const rows = [];
+    const count = [0, 0, 0];
+    for (let k = 0; Math.min(...count) < 40; ++k) {
+        const tank = (k % 7) % 3;
+        if (count[tank] < 40) {
+            const i = count[tank]++;
+            rows.push([tank, 10 * i + tank, ((i * 37 + tank * 11) % 50) / 50 + 0.05]);
+        }
+    }
+    return rows;
+}
+
+test('long series through Tanks agree with each series alone', () => {
+    const quillfen = host.load(library);
+    const rows = longSeries();
+    const tanks = new host.Tanks(quillfen);
+    const got = [[], [], []];
+    for (const [tank, x, y] of rows) got[tank].push(bitsOf(tanks.add(String(tank), x, y)));
+    for (const tank of [0, 1, 2]) {
+        quillfen.clear();
+        const alone = rows.filter(([t]) => t === tank).map(([, x, y]) => {
+            const out = [NaN];
+            quillfen.add(x, y, out);
+            return bitsOf(out[0]);
+        });
+        assert.deepStrictEqual(got[tank], alone, `tank ${tank}`);
+    }
+});
+
 test('two Tanks objects share the window safely', () => {
     const quillfen = host.load(library);
     const first = new host.Tanks(quillfen);

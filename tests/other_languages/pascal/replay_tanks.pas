@@ -235,6 +235,55 @@ begin
   end;
 end;
 
+// Three tanks of forty samples each, interleaved one by one and in runs, so
+// each tank's nine-sample ring wraps several times; each against its series
+// alone.
+procedure LongSeries;
+const
+  Samples = 40;
+var
+  Tanks: TTanks;
+  Count: array[0..2] of Integer;
+  Got: array[0..2, 0..Samples - 1] of Double;
+  K, Tank, I: Integer;
+  Alone: Double;
+  function X(Tank, I: Integer): Double;
+  begin
+    Result := 10.0 * I + Tank;
+  end;
+  function Y(Tank, I: Integer): Double;
+  begin
+    Result := ((I * 37 + Tank * 11) mod 50) / 50.0 + 0.05;
+  end;
+begin
+  FillChar(Count, SizeOf(Count), 0);
+  Tanks := TTanks.Create;
+  try
+    K := 0;
+    while (Count[0] < Samples) or (Count[1] < Samples) or (Count[2] < Samples) do
+    begin
+      Tank := (K mod 7) mod 3;
+      Inc(K);
+      if Count[Tank] = Samples then
+        Continue;
+      I := Count[Tank];
+      Got[Tank, I] := Tanks.Add(IntToStr(Tank), X(Tank, I), Y(Tank, I));
+      Inc(Count[Tank]);
+    end;
+  finally
+    Tanks.Free;
+  end;
+  for Tank := 0 to 2 do
+  begin
+    quillfen.clear;
+    for I := 0 to Samples - 1 do
+    begin
+      quillfen.add(X(Tank, I), Y(Tank, I), @Alone);
+      Expect(Format('long series, tank %d, sample %d, through TTanks: ', [Tank, I]), Got[Tank, I], BitsOf(Alone));
+    end;
+  end;
+end;
+
 var
   Table: TArray<TSeries>;
 
@@ -255,6 +304,7 @@ begin
   KeysDifferingInCase;
   ClearedWhileItsSamplesAreInTheWindow;
   TwoTanksObjects;
+  LongSeries;
   if Failures > 0 then
   begin
     WriteLn(ErrOutput, Failures, ' results with the wrong bits');

@@ -71,6 +71,20 @@ def interleaved(series, run):
                 del queues[name]
 
 
+def long_series():
+    """(tank, x, y): three tanks of forty samples each, interleaved one by one
+    and in runs. The same rows as the other hosts' tests."""
+    rows, count, k = [], [0, 0, 0], 0
+    while min(count) < 40:
+        tank = (k % 7) % 3
+        k += 1
+        if count[tank] < 40:
+            i = count[tank]
+            rows.append((tank, 10.0 * i + tank, ((i * 37 + tank * 11) % 50) / 50.0 + 0.05))
+            count[tank] += 1
+    return rows
+
+
 def host_text():
     with open(HOST, encoding="utf-8") as f:
         return f.read()
@@ -171,6 +185,25 @@ class Tanks(unittest.TestCase):
                             wrong.append(f"{VECTORS}:{line}: {name}: {got!r}, expected {from_bits(expected)!r}")
                 self.assertGreater(adds, 0)
                 self.assertEqual(wrong, [])
+
+    def test_long_series_agree_with_each_series_alone(self):
+        # Forty samples a tank wrap each tank's nine-sample ring several times.
+        rows = long_series()
+        alone = {}
+        for tank in sorted({t for t, _, _ in rows}):
+            self.lib.clear()
+            alone[tank] = []
+            for t, x, y in rows:
+                if t == tank:
+                    out = ctypes.c_double(-1.0)
+                    self.lib.add(x, y, ctypes.byref(out))
+                    alone[tank].append(out.value)
+        tanks = host.Tanks(self.lib)
+        got = {tank: [] for tank in alone}
+        for tank, x, y in rows:
+            got[tank].append(tanks.add(tank, x, y))
+        for tank in alone:
+            self.assertEqual([hex_bits(g) for g in got[tank]], [hex_bits(a) for a in alone[tank]], f"tank {tank}")
 
     def test_keys_are_dict_keys(self):
         tanks = host.Tanks(self.lib)
