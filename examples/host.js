@@ -19,9 +19,10 @@ function load(path) {
 // Many tanks, each with a window of its own, on the library's one: each
 // tank keeps its last nine samples, and when the next sample is another
 // tank's, the window is cleared and that tank's nine are added again, so
-// every result has the bits of the tank's series alone. Keys are strings
-// only: in a Map, 1 and '1' would be two tanks, and two equal objects two
-// more. The process has one window, which koffi does not share between
+// every result has the bits of the tank's series alone. A key is a string or
+// a number, and 1 and '1' are two tanks, as in a Map (a plain object would
+// make them one); an object is refused, as two equal objects would be two
+// tanks. The process has one window, which koffi does not share between
 // worker threads safely: call from one thread, and nothing else may call
 // add or clear meanwhile. Every Tanks shares the record of what the window
 // holds, so several may be used side by side.
@@ -34,8 +35,9 @@ class Tanks {
 
     // Adds the sample to the tank and returns the interval.
     add(tank, x, y) {
-        if (typeof tank !== 'string') {
-            throw new TypeError(`a tank's key must be a string, not ${typeof tank} ${String(tank)}`);
+        if (typeof tank !== 'string' && typeof tank !== 'number') {
+            const what = tank === null ? 'null' : typeof tank;
+            throw new TypeError(`a tank's key must be a string or a number, not ${what}`);
         }
         let samples = this.tanks.get(tank);
         if (samples === undefined) {

@@ -151,7 +151,7 @@ test('long series through Tanks agree with each series alone', () => {
     const rows = longSeries();
     const tanks = new host.Tanks(quillfen);
     const got = [[], [], []];
-    for (const [tank, x, y] of rows) got[tank].push(bitsOf(tanks.add(String(tank), x, y)));
+    for (const [tank, x, y] of rows) got[tank].push(bitsOf(tanks.add(tank, x, y)));
     for (const tank of [0, 1, 2]) {
         quillfen.clear();
         const alone = rows.filter(([t]) => t === tank).map(([, x, y]) => {
@@ -172,12 +172,14 @@ test('two Tanks objects share the window safely', () => {
     assert.deepStrictEqual(got.map(bitsOf), [7200, 1800, 699.9999999999977, 190.00000000000068].map(bitsOf));
 });
 
-test('Tanks takes only strings for keys', () => {
+test('Tanks takes strings and numbers for keys, 1 and \'1\' two tanks', () => {
     const tanks = new host.Tanks(host.load(library));
-    for (const key of [1, { name: 'north' }, null, undefined]) {
+    for (const key of [{ name: 'north' }, ['north'], null, undefined, true]) {
         assert.throws(() => tanks.add(key, 0, 0.9), TypeError);
     }
-    assert.strictEqual(tanks.add('1', 0, 0.9), 7200);
+    // The second sample of each is a line through its own tank's first.
+    const got = [tanks.add(1, 0, 0.9), tanks.add('1', 0, 0.3), tanks.add(1, 100, 0.8), tanks.add('1', 10, 0.29)];
+    assert.deepStrictEqual(got.map(bitsOf), [7200, 1800, 699.9999999999977, 190.00000000000068].map(bitsOf));
 });
 
 test('a wrong argument is refused before the call', () => {
