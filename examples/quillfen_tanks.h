@@ -1,6 +1,6 @@
 /*
  * quillfen_tanks.h - many tanks, each with a window of its own, on the
- * library's one window. Header only, C and C++; a helper beside the
+ * library's one window. Header only, C99 and C++; a helper beside the
  * contract in quillfen.h, not part of it.
  *
  * The library keeps one window of the last ten samples for the whole
