@@ -102,16 +102,18 @@ begin
   Quillfen.add(X, Y, @Result);
   if Samples.Held < Kept then
   begin
-    Samples.X[Samples.Held] := X;
-    Samples.Y[Samples.Held] := Y;
+    Slot := Samples.Held;
     Inc(Samples.Held);
   end
   else
   begin
-    Samples.X[Samples.Oldest] := X;
-    Samples.Y[Samples.Oldest] := Y;
+    Slot := Samples.Oldest;
     Samples.Oldest := (Samples.Oldest + 1) mod Kept;
   end;
+  // Copied as bytes: a 32-bit compiler may copy a Double through the x87,
+  // where a signalling NaN raises the invalid trap the runtime unmasks.
+  Move(X, Samples.X[Slot], SizeOf(Double));
+  Move(Y, Samples.Y[Slot], SizeOf(Double));
 end;
 
 procedure TTanks.Clear(const Tank: string);
