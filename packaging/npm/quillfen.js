@@ -30,6 +30,9 @@ function checkNumber(name, value) {
 }
 
 const INTERVALS = 'quillfen intervals(x, y, series)';
+// What a refused key was, for its message.
+const theKey = () => 'quillfen series(key): the key';
+const seriesAt = (i) => `${INTERVALS}: series[${i}]`;
 
 function isNumberArray(value) {
     return ArrayBuffer.isView(value) && !(value instanceof DataView) && !(value instanceof BigInt64Array) &&
@@ -81,22 +84,22 @@ class SeriesCodes {
         this.next = first;
     }
 
-    // where(): the argument, for a message.
-    code(key, where) {
+    // where(index): the argument, for a message.
+    code(key, where, index) {
         const code = this.codes.get(key);
-        return code === undefined ? this.number(key, where) : code;
+        return code === undefined ? this.number(key, where, index) : code;
     }
 
-    number(key, where) {
+    number(key, where, index) {
         if (key === undefined) {
-            throw new TypeError(`${where()} is undefined, which is not a series key`);
+            throw new TypeError(`${where(index)} is undefined, which is not a series key`);
         }
         const type = typeof key;
         if (type === 'string' || type === 'number' || type === 'bigint') {
             const text = String(key);
             const other = this.byText.get(text);
             if (other !== undefined) {
-                throw new TypeError(`${where()} is ${showKey(key)} (${type}), and ${showKey(other)} (${typeof other}) ` +
+                throw new TypeError(`${where(index)} is ${showKey(key)} (${type}), and ${showKey(other)} (${typeof other}) ` +
                                     'is already a series: keys of one series must be of one type');
             }
             this.byText.set(text, key);
@@ -152,7 +155,7 @@ export async function load() {
         series(key) {
             let found = handles.get(key);
             if (found === undefined) {
-                found = handle(seriesCodes.code(key, () => 'quillfen series(key): the key'));
+                found = handle(seriesCodes.code(key, theKey));
                 handles.set(key, found);
             }
             return found;
@@ -181,7 +184,7 @@ export async function load() {
                     const key = series[i];
                     if (key !== lastKey || lastCode < 0) {
                         lastKey = key;
-                        lastCode = numbering.code(key, () => `${INTERVALS}: series[${i}]`);
+                        lastCode = numbering.code(key, seriesAt, i);
                     }
                     codes[i] = lastCode;
                 }

@@ -33,3 +33,15 @@ assert.equal(new DataView(memory.buffer).getFloat64(out, true), 699.999999999997
 clear();
 add(0, 0.9, out);
 assert.equal(new DataView(memory.buffer).getFloat64(out, true), 7200, `${file}: add(0, 0.9) after clear()`);
+
+// The module keeps small blocks in an arena of its own: once a host has
+// taken all of it, small blocks, the library's scratch of every add()
+// among them, come from the C library's malloc. Each block apart from the
+// others, and the results the same.
+const blocks = Array.from({ length: 100 }, () => malloc(8));
+assert.ok(blocks.every((block) => block !== 0), `${file}: malloc(8) failed`);
+const starts = [...blocks, out].sort((a, b) => a - b);
+assert.ok(starts.every((block, i) => i === 0 || block >= starts[i - 1] + 8), `${file}: blocks of malloc(8) overlap`);
+add(100, 0.8, out);
+assert.equal(new DataView(memory.buffer).getFloat64(out, true), 699.9999999999977,
+             `${file}: add(100, 0.8) with the arena taken`);
