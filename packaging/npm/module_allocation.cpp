@@ -2,7 +2,8 @@
 //
 // The library takes its scratch storage on every add() (three blocks of at
 // most 160 bytes, released before it returns), and in WebAssembly the C
-// library's malloc and free took about a third of add()'s time. Small
+// library's malloc and free were much of add()'s time
+// (docs/benchmarks.md). Small
 // blocks come from an arena of fixed blocks here instead, a freed one
 // handed out again at once; anything larger, or beyond the arena, goes to
 // the C library. The module is linked with malloc and free wrapped
