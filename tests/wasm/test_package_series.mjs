@@ -132,6 +132,8 @@ test('intervals(): interleaved series give each series the bits it gets alone', 
         ['plain arrays, string keys', x, y, rows.map(({ walk }) => copies[walk].key)],
         ['Float64Array, number keys', Float64Array.from(x), Float64Array.from(y), rows.map(({ walk }) => copies[walk].number)],
         ['Uint32Array keys', x, Float64Array.from(y), Uint32Array.from(rows, ({ walk }) => copies[walk].number)],
+        ['BigInt64Array keys', Float64Array.from(x), y,
+         BigInt64Array.from(rows, ({ walk }) => BigInt(copies[walk].number))],
     ];
     for (const [what, xs, ys, series] of calls) {
         const got = q.intervals(xs, ys, series);
