@@ -58,6 +58,7 @@ block(SCOPE_FOR VARIABLES)
   # Beside Quillfen.dll, where Windows looks first.
   set(host ${PROJECT_BINARY_DIR}/bin/quillfen_pascal_host.exe)
   set(replay ${PROJECT_BINARY_DIR}/bin/quillfen_pascal_replay_vectors.exe)
+  set(tanks ${PROJECT_BINARY_DIR}/bin/quillfen_pascal_replay_tanks.exe)
 
   if(missing STREQUAL "")
     set(rtl ${source}/rtl)
@@ -82,26 +83,30 @@ block(SCOPE_FOR VARIABLES)
     # which needs no import library for Quillfen.dll.
     set(fpc ${compiler} -n -T${target} -P${processor} -Xi -Sew -vew -Fu${work}/rtl -Fu${PROJECT_SOURCE_DIR}/examples
             -FU${work}/programs)
-    add_custom_command(OUTPUT ${host} ${replay}
+    add_custom_command(OUTPUT ${host} ${replay} ${tanks}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/programs
       COMMAND ${fpc} -o${host} ${PROJECT_SOURCE_DIR}/examples/host.pas
       COMMAND ${fpc} -o${replay} ${CMAKE_CURRENT_LIST_DIR}/replay_vectors.pas
+      COMMAND ${fpc} -o${tanks} ${CMAKE_CURRENT_LIST_DIR}/replay_tanks.pas
       DEPENDS ${units} ${PROJECT_SOURCE_DIR}/examples/host.pas ${PROJECT_SOURCE_DIR}/examples/quillfen.pas
-              ${CMAKE_CURRENT_LIST_DIR}/replay_vectors.pas
-      COMMENT "Compiling the Pascal host and its replayer for ${bits}-bit Windows"
+              ${PROJECT_SOURCE_DIR}/examples/quillfentanks.pas ${CMAKE_CURRENT_LIST_DIR}/replay_vectors.pas
+              ${CMAKE_CURRENT_LIST_DIR}/replay_tanks.pas
+      COMMENT "Compiling the Pascal host and its replayers for ${bits}-bit Windows"
       VERBATIM)
-    add_custom_target(quillfen_pascal_${target}_host ALL DEPENDS ${host} ${replay})
+    add_custom_target(quillfen_pascal_${target}_host ALL DEPENDS ${host} ${replay} ${tanks})
   else()
     message(STATUS "Pascal host tests for ${bits}-bit Windows not run: ${missing}")
   endif()
 
   add_test(NAME pascal_${target}_host_vectors
     COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${replay} ${QUILLFEN_VECTORS_TEXT})
+  add_test(NAME pascal_${target}_host_tanks COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${tanks} ${QUILLFEN_VECTORS_TEXT})
   add_test(NAME pascal_${target}_host_example
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/../check_example_output.py
-            ${PROJECT_SOURCE_DIR}/examples/host.pas "Print\\(Next\\); // (\\S+)$"
+            ${PROJECT_SOURCE_DIR}/examples/host.pas "Print\\(.*\\); // (\\S+)$"
             ${CMAKE_CROSSCOMPILING_EMULATOR} ${host})
   if(NOT missing STREQUAL "")
-    set_tests_properties(pascal_${target}_host_vectors pascal_${target}_host_example PROPERTIES DISABLED TRUE)
+    set_tests_properties(pascal_${target}_host_vectors pascal_${target}_host_tanks pascal_${target}_host_example
+                         PROPERTIES DISABLED TRUE)
   endif()
 endblock()
