@@ -481,14 +481,17 @@ class PassThrough(Case):
         messages = ["it's:3: y 'oops' has characters after the number",
                     "it's:6: expected two fields x,y, found one: 'x'",
                     "quillfen-replay: 2 bad lines skipped"]
+        # A result is one whatever its series' name.
         output = self.series("output.csv", "\n".join([
             "tank,x,y,interval", "a,0,0.9,7200", "b,0,0.7,1800", messages[0], "a,100,0.88,7000",
-            "a,200,0.86,6900", "b,200,0.6,1800", messages[1], "a,300,0.84,6800", messages[2]]) + "\n")
+            "a,200,0.86,6900", "b,200,0.6,1800", messages[1], "a,300,0.84,6800", "it's:9: c,400,0.5,1800",
+            messages[2]]) + "\n")
         env, _ = self.canned(output=output, status=1)
         result = plot("--keep-going", "it's", self.vector, replay=CANNED, env=env)
         self.assertEqual((result.returncode, result.stderr.splitlines()), (1, messages))
         svg = Svg(self.vector)
         self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange)), (4 + 1, 2 + 1))
+        self.assertIn("tank = it's:9: c", svg.strings())
         # a: 0 | 100, 200 | 300; b: 0 | 200; and the legend's lines.
         self.assertEqual((svg.level_lines(blue), svg.level_lines(orange)), ([2, 2], [2]))
         self.assertIn("2 bad lines skipped: the level lines break there", svg.strings())

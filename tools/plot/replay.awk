@@ -107,8 +107,10 @@ function break_lines() {  # no series' line joins its next sample to the last
     split("", last_y)
     run_open = 0
 }
-# 1 for a message of the replay program's own, 2 for one of a bad line
+# 1 for a message of the replay program's own, 2 for one of a bad line, 0
+# for a result (which ends in three numbers, whatever its series' name).
 function message(l) {
+    if (l ~ /,[-+]?[0-9.eEnaif+-]+,[-+]?[0-9.eEnaif+-]+,[-+]?[0-9.eEnaif+-]+\r?$/) return 0
     if (index(l, "quillfen-replay: ") == 1) return 1
     return index(l, input ":") == 1 && substr(l, length(input) + 2) ~ /^[0-9]+: / ? 2 : 0
 }
