@@ -61,9 +61,14 @@ async function bothOn(name, bytes, settings) {
         const what = `${name} ${argumentsOf(settings).join(' ')} (${how})`;
         assert.equal(got.status, program.status, what);
         assert.ok(Buffer.concat(got.output).equals(program.stdout), `${what}: the output differs`);
-        const messages = [...got.messages, ...(got.summary ? [got.summary] : [])];
-        // A usage error is followed by the program's hint of --help.
-        assert.deepEqual(messages, program.status === 2 ? stderr.slice(0, 1) : stderr, what);
+        // The program's own lines (a usage error, followed by its hint of
+        // --help, or the count of lines skipped) and those of bad lines, of
+        // which the module keeps the first hundred.
+        const own = stderr.filter((line) => line.startsWith('quillfen-replay: '));
+        const bad = stderr.filter((line) => !line.startsWith('quillfen-replay: ') && !line.startsWith('try '));
+        assert.equal(got.summary, own[0] ?? null, what);
+        assert.equal(got.badLines, bad.length, what);
+        assert.deepEqual(got.messages, bad.slice(0, 100), what);
     }
     assert.deepEqual([...pieces.rows.line], [...whole.rows.line], name);
     return whole;
@@ -101,6 +106,29 @@ test('each row is known by its line, whatever ends the lines', async () => {
         const got = await bothOn(`ends-${name.replace(/\W+/g, '-')}.csv`, Buffer.from(text), { 'keep-going': true });
         assert.deepEqual([...got.rows.line], lines, name);
     }
+});
+
+test('numbers of every length and form read as the program reads them', async () => {
+    // Plain decimals of 1 to 18 digits (the module reads those of up to 15
+    // without strtod), leading zeros, signs, points anywhere, exponents, and
+    // what is not quite a number.
+    let state = 99;
+    const random = (n) => {
+        state = (state * 1103515245 + 12345) % 2147483648;
+        return state % n;
+    };
+    const digits = (n) => Array.from({ length: n }, () => String(random(10))).join('');
+    const lines = [];
+    for (let i = 0; i < 20000; i++) {
+        const whole = digits(random(10));
+        const fraction = random(3) === 0 ? '' : '.' + digits(random(10));
+        const sign = ['', '', '-', '+'][random(4)];
+        const exponent = random(8) === 0 ? `e${['', '-', '+'][random(3)]}${digits(1 + random(3))}` : '';
+        lines.push(`${sign}${whole}${fraction}${exponent},0.${digits(1 + random(17))}`);
+    }
+    lines.push('-0,0', '0.,.5', '.,1', '-,1', '1..2,1', '0000000000000000001,1', '123456789012345.6,1',
+               '9007199254740993,1', '0.1000000000000000055511151231257827,1', '1e-400,1', '4.9e-324,1');
+    await bothOn('numbers.csv', Buffer.from(lines.join('\n') + '\n'), { 'keep-going': true });
 });
 
 test('the other delimiters and decimal commas, and usage errors', async () => {

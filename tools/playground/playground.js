@@ -368,8 +368,38 @@ function start(document, location, history) {
     };
     const writeLink = () => history.replaceState(null, '', writeFragment(source.file ? null : source.text, options()));
 
-    function run() {
-        worker?.terminate();
+    // Compiled once, as the page opens: each replay has an instance of its
+    // own, in a worker kept for the next one unless a replay is cut short.
+    const module = WebAssembly.compileStreaming(fetch(new URL('quillfen-replay.wasm', import.meta.url)));
+    let busy = false;
+    const newWorker = () => {
+        const w = new Worker(new URL('replay_worker.js', import.meta.url), { type: 'module' });
+        w.addEventListener('message', ({ data }) => {
+            if (w !== worker) return;
+            if (data.progress !== undefined) {
+                $('progress').value = data.progress;
+                return;
+            }
+            busy = false;
+            if (data.failed !== undefined) {
+                $('progress').hidden = true;
+                message.textContent = `the replay could not run: ${data.failed}`;
+                body.dataset.state = 'ready';
+            } else {
+                show(data.done, w.replayName);
+            }
+        });
+        return w;
+    };
+
+    let runs = 0;
+    async function run() {
+        const mine = ++runs;
+        if (busy || worker === null) {
+            worker?.terminate();
+            worker = newWorker();
+        }
+        busy = true;
         body.dataset.state = 'working';
         $('progress').hidden = false;
         $('progress').value = 0;
@@ -377,20 +407,18 @@ function start(document, location, history) {
         // Messages name the file as the program would; typed text is its
         // standard input.
         const name = source.file ? source.file.name : '-';
-        worker = new Worker(new URL('replay_worker.js', import.meta.url), { type: 'module' });
-        worker.addEventListener('message', ({ data }) => {
-            if (data.progress !== undefined) {
-                $('progress').value = data.progress;
-            } else if (data.failed !== undefined) {
-                message.textContent = `the replay could not run: ${data.failed}`;
-                body.dataset.state = 'ready';
-            } else {
-                worker.terminate();
-                worker = null;
-                show(data.done, name);
-            }
-        });
-        worker.postMessage({ source: blob, settings: options(), name });
+        worker.replayName = name;
+        const settings = options();
+        let compiled;
+        try {
+            compiled = await module;
+        } catch (error) {
+            message.textContent = `quillfen-replay.wasm could not be loaded: ${error.message}`;
+            body.dataset.state = 'ready';
+            return;
+        }
+        if (mine !== runs) return;  // a later replay has taken its place
+        worker.postMessage({ module: compiled, source: blob, settings, name });
     }
 
     function show(done, name) {
