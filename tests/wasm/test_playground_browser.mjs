@@ -154,6 +154,23 @@ test('what is typed and the options go into the link and survive a reload', asyn
     assert.deepEqual((await shown()).intervals, ['7200', '1800', '290.0000000000011']);
 });
 
+test('a pasted series of 100,000 lines: every result, the rows in view, the options alone in the link', async () => {
+    await open(`${base}#keep-going`);
+    const lines = Array.from({ length: 100000 }, (_, i) => `${i * 60},${(0.95 - i * 8e-6).toFixed(6)}`);
+    // As a paste gives it (playwright's fill is too slow for this much).
+    await page.$eval('#series', (box, text) => {
+        box.value = text;
+        box.dispatchEvent(new Event('input'));
+    }, lines.join('\n') + '\n');
+    await page.waitForFunction(() => /100,000 samples/.test(document.getElementById('summary').textContent));
+    await ready();
+    assert.equal(await page.evaluate(() => location.hash), '#keep-going');
+    assert.match(await page.textContent('#message'), /too long for the link/);
+    const elements = await page.evaluate(() => document.getElementsByTagName('*').length);
+    assert.ok(elements < 1000, `${elements} elements`);
+    assert.deepEqual((await shown()).lines.slice(0, 3), [1, 2, 3]);
+});
+
 test('every label of the picture lies inside it, however long the numbers', async () => {
     const cases = [
         '0,0.9\n100,0.8\n',

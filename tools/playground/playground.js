@@ -366,7 +366,19 @@ function start(document, location, history) {
             else controls[name].value = values[name];
         }
     };
-    const writeLink = () => history.replaceState(null, '', writeFragment(source.file ? null : source.text, options()));
+    // A link holds a typed series up to this length; browsers refuse much
+    // longer addresses (Chromium's limit is 2 MB).
+    const LONGEST_LINK = 1 << 20;
+    const writeLink = () => {
+        let fragment = writeFragment(source.file ? null : source.text, options());
+        linkNote = '';
+        if (fragment.length > LONGEST_LINK) {
+            fragment = writeFragment(null, options());
+            linkNote = 'the series is too long for the link, which holds only the options';
+        }
+        history.replaceState(null, '', fragment);
+    };
+    let linkNote = '';
 
     // Compiled once, as the page opens: each replay has an instance of its
     // own, in a worker kept for the next one unless a replay is cut short.
@@ -444,6 +456,7 @@ function start(document, location, history) {
         link.textContent = `Download the output (${total.toLocaleString('en')} bytes, as quillfen-replay writes it)`;
 
         const lines = [];
+        if (linkNote && !source.file) lines.push(linkNote);
         if (done.summary) lines.push(done.summary);
         if (done.badLines > 0 && !done.summary) lines.push(done.badLines === 1 ? '1 bad line' : `${done.badLines} bad lines`);
         message.textContent = lines.join('\n');
