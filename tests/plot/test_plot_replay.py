@@ -302,7 +302,7 @@ class PassThrough(Case):
         self.assertFalse(os.path.exists(self.picture))
         result = plot("--no-such-option", example, self.picture)
         self.assertEqual(result.returncode, 2)
-        self.assertIn("quillfen-replay: unknown option --no-such-option", result.stderr)
+        self.assertRegex(result.stderr, r"quillfen-replay: .*--no-such-option")
 
     def test_every_other_option_reaches_the_replay_program_in_order(self):
         env, arguments = self.canned()

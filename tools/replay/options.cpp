@@ -8,24 +8,24 @@
 namespace quillfen {
 
 const char* const kReplayUsage =
-    "usage: quillfen-replay [--library PATH] [--columns X,Y] [--series COLUMN] [--delimiter CHAR] "
-    "[--keep-going] [FILE]\n"
+    "usage: quillfen-replay [--library PATH] [--columns X,Y] [--series COLUMN] [--max-series N] "
+    "[--delimiter CHAR] [--decimal-comma] [--keep-going] [FILE]\n"
     "\n"
     "Replays a series of samples through the library and prints, for each\n"
     "sample, the interval until the next check as CSV: x,y,interval. An\n"
-    "empty line marks where a series ends: at a 'clear', at a change of the\n"
-    "--series column's value, and at a repeated header.\n"
+    "empty line marks where every series is cleared: at a 'clear' and at a\n"
+    "repeated header.\n"
     "\n"
-    "FILE holds one sample a line as x,y; a line 'clear' starts a new series;\n"
-    "empty lines and lines starting with # are skipped, and so is a first\n"
-    "line of names such as time,level, and any later line of the same\n"
+    "FILE holds one sample a line as x,y; a line 'clear' starts every series\n"
+    "anew; empty lines and lines starting with # are skipped, and so is a\n"
+    "first line of names such as time,level, and any later line of the same\n"
     "fields, quoted or not (as where recordings were joined with cat), which\n"
-    "starts a new series.\n"
+    "clears every series too.\n"
     "Fields may be quoted as spreadsheets quote them (\"0.5\", with \"\" for a\n"
     "quote inside); numbers take a decimal point. Lines end with LF, CR LF or\n"
     "CR and hold at most 1048576 bytes. Without FILE, or with -, the samples\n"
     "are read from standard input; each result is written as soon as no\n"
-    "more input is waiting.\n"
+    "more input is waiting. The output always has commas and decimal points.\n"
     "\n"
     "  --library PATH    load the library from PATH instead of the one\n"
     "                    installed beside this program\n"
@@ -33,13 +33,18 @@ const char* const kReplayUsage =
     "                    header or a number counted from 1; lines may have any\n"
     "                    number of fields, and the others are ignored; a name\n"
     "                    the header has twice is chosen by number\n"
-    "  --series COLUMN   a change of this column's value from one line to the\n"
-    "                    next starts a new series, as a 'clear' does; each\n"
-    "                    output line starts with the value, the header with the\n"
-    "                    column's name; without --columns, x and y are the first\n"
-    "                    two other columns\n"
+    "  --series COLUMN   each value of this column is a series of its own,\n"
+    "                    wherever its lines are, replayed in a window of its\n"
+    "                    own; each output line starts with the value, the\n"
+    "                    header with the column's name; without --columns, x\n"
+    "                    and y are the first two other columns\n"
+    "  --max-series N    hold at most N series at once (default 10000); one\n"
+    "                    more is a usage error\n"
     "  --delimiter CHAR  fields are separated by CHAR, such as ';' or 'tab',\n"
-    "                    instead of a comma\n"
+    "                    instead of a comma; 'space' for runs of spaces and\n"
+    "                    tabs, as in aligned columns\n"
+    "  --decimal-comma   numbers take a decimal comma (0,5), with a delimiter\n"
+    "                    other than the comma\n"
     "  --keep-going      report a bad line, skip it and go on; the number of\n"
     "                    lines skipped is printed at the end\n"
     "  --version         print the version\n"
@@ -48,9 +53,9 @@ const char* const kReplayUsage =
     "\n"
     "Exit status: 0 on success, 1 on a bad input line (reported as\n"
     "FILE:LINE: reason, after every result before it; with --keep-going at\n"
-    "the end, if any line was skipped), 2 on a usage error, an input that\n"
-    "cannot be read, an output that cannot be written or a library that\n"
-    "cannot be loaded.\n";
+    "the end, if any line was skipped), 2 on a usage error (more series than\n"
+    "--max-series included), an input that cannot be read, an output that\n"
+    "cannot be written or a library that cannot be loaded.\n";
 
 namespace {
 
@@ -157,7 +162,8 @@ std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptio
     }
     if (maxSeriesOption->count() != 0) {
         if (maxSeries.empty() || maxSeries.size() > 9 ||
-            maxSeries.find_first_not_of("0123456789") != std::string::npos) {
+            maxSeries.find_first_not_of("0123456789") != std::string::npos ||
+            maxSeries.find_first_not_of('0') == std::string::npos) {
             return "--max-series takes a number from 1 to 999999999, found " + inQuotes(maxSeries);
         }
         settings.maxSeries = std::stoul(maxSeries);

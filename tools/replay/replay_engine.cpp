@@ -174,6 +174,8 @@ ReplayEngine::Impl::Impl(const ReplaySettings& settings, quillfen_add_fn add, qu
     }
     parser_.setFormat(format_);
     headerParser_.setFormat(format_);
+    // The library's one window may hold an earlier replay's samples.
+    clear_();
     if (seriesGiven) {
         seriesName_ =
             settings_.series.byName() ? settings_.series.name : std::to_string(settings_.series.number);
