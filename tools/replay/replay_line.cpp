@@ -266,32 +266,32 @@ bool LineParser::pastDelimiter(std::string_view line, std::size_t& pos) const {
     return false;
 }
 
-bool LineParser::splitTwo(std::string_view line, std::string_view& x, std::string_view& y) const {
-    // Most lines of a recording are x,y unquoted: the delimiter found once,
-    // and anything else left to split().
-    const char delimiter = format_.delimiter;
-    if (!format_.twoFields || delimiter == ' ') {
+bool LineParser::readTwo(std::string_view line, double& x, double& y) const {
+    // Most lines of a recording are two plain numbers: only the first
+    // delimiter is looked for, and the numbers must take everything else,
+    // which they cannot where a delimiter, a quote, a blank or a sign is
+    // left. Anything else is read again the long way, for its message.
+    const std::size_t at = line.find(format_.delimiter);
+    if (at == std::string_view::npos) {
         return false;
     }
-    const std::size_t at = line.find(delimiter);
-    if (at == std::string_view::npos || line.find(delimiter, at + 1) != std::string_view::npos) {
-        return false;
-    }
-    // The line has no blanks at either end: only those around the delimiter
-    // are left to trim.
     std::size_t xEnd = at;
-    while (xEnd != 0 && (isBlank(line[xEnd - 1]) || line[xEnd - 1] == '\r')) {
+    while (xEnd != 0 && isBlank(line[xEnd - 1])) {
         --xEnd;
     }
     std::size_t yStart = at + 1;
-    while (yStart != line.size() && (isBlank(line[yStart]) || line[yStart] == '\r')) {
+    while (yStart != line.size() && isBlank(line[yStart])) {
         ++yStart;
     }
-    x = line.substr(0, xEnd);
-    y = line.substr(yStart);
-    // A quote matters only at the start of a field, where it may hide a
-    // delimiter.
-    return line.front() != '"' && (y.empty() || y.front() != '"');
+    const char* const first = line.data();
+    const char* const last = first + line.size();
+    if (xEnd == 0 || yStart == line.size() || first[0] == '+' || first[yStart] == '+') {
+        return false;
+    }
+    const ReadResult xRead = readDouble(first, first + xEnd, x);
+    const ReadResult yRead = readDouble(first + yStart, last, y);
+    return xRead.ec == std::errc() && xRead.ptr == first + xEnd && yRead.ec == std::errc() &&
+           yRead.ptr == last;
 }
 
 bool LineParser::split(std::string_view line, std::string& message) {
@@ -420,8 +420,12 @@ const ReplayLine& LineParser::parse(std::string_view line) {
         return result;
     }
     result.kind = LineKind::kError;
+    if (quickTwo_ && readTwo(content, result.x, result.y)) {
+        result.kind = LineKind::kSample;
+        return result;
+    }
     std::string_view fields[2];
-    if (!splitTwo(content, fields[0], fields[1]) && !fieldsOf(content, fields)) {
+    if (!fieldsOf(content, fields)) {
         return result;
     }
     double values[2] = {0.0, 0.0};

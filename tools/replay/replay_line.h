@@ -48,7 +48,7 @@ struct ReplayLine {
 // keeps the memory of its field list and of unquoted text between lines.
 class LineParser {
   public:
-    explicit LineParser(LineFormat format = LineFormat{}) : format_(format) {}
+    explicit LineParser(LineFormat format = LineFormat{}) { setFormat(format); }
 
     // Parses a line without its line break (a trailing \r is ignored).
     // Numbers are read in the C locale: decimal or exponent form, or nan,
@@ -64,7 +64,14 @@ class LineParser {
     bool split(std::string_view line, std::string& message);
     const std::vector<std::string_view>& fields() const { return fields_; }
 
-    void setFormat(const LineFormat& format) { format_ = format; }
+    void setFormat(const LineFormat& format) {
+        format_ = format;
+        // A delimiter that no number can hold, nor "nan(...)" with its
+        // letters, digits and underscores.
+        const char d = format.delimiter;
+        quickTwo_ =
+            format.twoFields && !format.decimalComma && (d == ',' || d == ';' || d == '\t' || d == '|');
+    }
 
   private:
     bool isBlank(char c) const {
@@ -82,8 +89,8 @@ class LineParser {
         }
         return s;
     }
-    // x and y of a line of two unquoted fields, or false for fieldsOf().
-    bool splitTwo(std::string_view line, std::string_view& x, std::string_view& y) const;
+    // x and y of a line of two plain numbers, or false for fieldsOf().
+    bool readTwo(std::string_view line, double& x, double& y) const;
     // x and y by split(), or false with the reason in the result's message.
     bool fieldsOf(std::string_view content, std::string_view (&fields)[2]);
     // Past the delimiter that ends a field at pos, and any blanks around it;
@@ -91,6 +98,7 @@ class LineParser {
     bool pastDelimiter(std::string_view line, std::size_t& pos) const;
 
     LineFormat format_;
+    bool quickTwo_ = false;
     ReplayLine result_;
     std::vector<std::string_view> fields_;
     // Quoted fields with a doubled "" inside, unquoted; reserved to the
