@@ -141,11 +141,13 @@ class ReplayEngine::Impl {
 
     // Whether a sample has been written since every series was last cleared.
     bool seriesOpen_ = false;
-    // With --series: each value's number, the start of its output lines, and
-    // its window. The last value seen is looked up without the map.
+    // With --series: each value's number and its window, and by number the
+    // value (the map's own copy) and, only where it needs quotes, its CSV
+    // field. The last value seen is looked up without the map.
     SeriesWindows windows_;
     std::unordered_map<std::string, std::size_t> numbers_;
-    std::vector<std::string> prefixes_;
+    std::vector<const std::string*> values_;
+    std::vector<std::string> quoted_;
     std::string lastValue_;
     std::size_t lastNumber_ = 0;
     bool haveLast_ = false;
@@ -301,7 +303,8 @@ void ReplayEngine::Impl::clearAll() {
     if (settings_.seriesGiven) {
         windows_.clearAll();
         numbers_.clear();
-        prefixes_.clear();
+        values_.clear();
+        quoted_.clear();
         haveLast_ = false;
     } else {
         clear_();
@@ -480,16 +483,17 @@ void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
                     return;
                 }
                 lastNumber_ = numbers_.size();
-                numbers_.emplace(lastValue_, lastNumber_);
-                std::string prefix;
-                appendCsvField(prefix, lastValue_);
-                prefix += ',';
-                prefixes_.push_back(std::move(prefix));
+                values_.push_back(&numbers_.emplace(lastValue_, lastNumber_).first->first);
+                std::string field;
+                appendCsvField(field, lastValue_);
+                quoted_.push_back(field.size() != lastValue_.size() ? std::move(field) : std::string());
             }
             haveLast_ = true;
         }
         interval = windows_.add(lastNumber_, parsed.x, parsed.y);
-        append(prefixes_[lastNumber_]);
+        const std::string& quoted = quoted_[lastNumber_];
+        append(quoted.empty() ? *values_[lastNumber_] : quoted);
+        append(",");
     } else {
         add_(parsed.x, parsed.y, &interval);
     }
