@@ -93,6 +93,8 @@ char parseDelimiter(const std::string& text) {
 
 std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptions& options) {
     CLI::App app;
+    // Options start with - on Windows too, where a FILE may start with /.
+    app.allow_windows_style_options(false);
     // As in most programs, a repeated option's last value holds.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     ReplaySettings& settings = options.settings;
