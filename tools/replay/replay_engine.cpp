@@ -437,14 +437,12 @@ void ReplayEngine::Impl::firstLine(std::string_view text, std::string_view conte
     }
     const ReplayLine& first = parser_.parse(text);
     if (needsHeader_ || first.kind == LineKind::kNames) {
-        // The header's fields, split again now that the columns are known.
-        headerParser_.split(text, why);
-        const std::vector<std::string_view>& names = headerParser_.fields();
-        if (settings_.seriesGiven && !settings_.series.byName() && format_.seriesColumn < names.size()) {
-            seriesName_.assign(names[format_.seriesColumn]);
+        // A line that parses as names or a sample was split above.
+        if (settings_.seriesGiven && !settings_.series.byName() && format_.seriesColumn < fields.size()) {
+            seriesName_.assign(fields[format_.seriesColumn]);
         }
         headerIsSample_ = first.kind == LineKind::kSample;
-        headerFields_.assign(names.begin(), names.end());
+        headerFields_.assign(fields.begin(), fields.end());
         headerSeen_ = true;
         writeHeader();
         return;
