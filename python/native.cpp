@@ -86,8 +86,8 @@ bool takeBuffer(PyObject* object, Py_buffer* view, const char* name, Py_ssize_t 
         return false;
     }
     if (view->ndim != 1 || view->itemsize != itemSize) {
-        PyErr_Format(PyExc_ValueError, "_intervals(): %s must be one-dimensional with items of %zd bytes", name,
-                     itemSize);
+        PyErr_Format(PyExc_ValueError, "_intervals(): %s must be one-dimensional with items of %zd bytes",
+                     name, itemSize);
         PyBuffer_Release(view);
         return false;
     }
@@ -170,14 +170,21 @@ PyMethodDef kMethods[] = {
     {"add", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeAdd)), METH_FASTCALL,
      "add(x, y) -> float: records the sample in the process-wide window and returns the interval."},
     {"clear", nativeClear, METH_NOARGS, "clear(): empties the process-wide window."},
-    {"_intervals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeIntervals)), METH_FASTCALL,
-     "_intervals(x, y, codes, out): the loop behind quillfen.intervals()."},
+    {"_intervals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeIntervals)),
+     METH_FASTCALL, "_intervals(x, y, codes, out): the loop behind quillfen.intervals()."},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyModuleDef kModule = {
-    PyModuleDef_HEAD_INIT, "quillfen._native", "The library's entries, and the loop behind quillfen.intervals().",
-    -1, kMethods, nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT,
+    "quillfen._native",
+    "The library's entries, and the loop behind quillfen.intervals().",
+    -1,
+    kMethods,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

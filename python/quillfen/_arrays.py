@@ -4,7 +4,7 @@ keys as dense integer codes."""
 from __future__ import annotations
 
 import math
-from typing import Any, Dict, Hashable, Sequence
+from typing import Any, Dict, Hashable, Optional, Sequence
 
 import numpy
 
@@ -60,6 +60,10 @@ def series_codes(series: Any) -> numpy.ndarray:
             return _codes_of_objects(series)
     else:
         keys = _one_dimensional(series, "series")
+    if keys.dtype.kind in "iu" and len(keys) > 0:
+        codes = _codes_of_integers(keys)
+        if codes is not None:
+            return codes
     if keys.dtype.kind in _REAL_KINDS:
         # Sorted codes rather than in order of appearance: any dense numbering will do.
         # NaNs are one key (equal_nan), -0.0 and 0.0 are one.
@@ -68,6 +72,21 @@ def series_codes(series: Any) -> numpy.ndarray:
     if keys.dtype.kind == "b":
         return numpy.ascontiguousarray(keys, dtype=numpy.intp)
     return _codes_of_objects(keys)
+
+
+def _codes_of_integers(keys: numpy.ndarray) -> Optional[numpy.ndarray]:
+    """Integer keys within a span not much wider than their number, without
+    the sort of numpy.unique: each key's offset from the smallest, with the
+    offsets no key has taken out."""
+    low, high = int(keys.min()), int(keys.max())
+    if high - low > 4 * len(keys) + 1024:
+        return None
+    # In 64 bits of the keys' signedness, where the difference cannot wrap as it could in int8.
+    wide = numpy.uint64 if keys.dtype.kind == "u" else numpy.int64
+    offsets = (keys.astype(wide) - wide(low)).astype(numpy.intp)
+    taken = numpy.zeros(high - low + 1, dtype=bool)
+    taken[offsets] = True
+    return numpy.ascontiguousarray(numpy.cumsum(taken, dtype=numpy.intp)[offsets] - 1)
 
 
 class _NanKey:

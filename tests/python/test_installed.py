@@ -4,7 +4,13 @@ relative RUNPATH, and the pure-Python files and py.typed are beside it."""
 
 import os
 
+import pytest
+
 import quillfen
+
+if "QUILLFEN_LIBRARY_DIR" not in os.environ:
+    pytest.skip("for an installed package: QUILLFEN_LIBRARY_DIR names the library folder it must load from",
+                allow_module_level=True)
 
 
 def loaded_libraries():

@@ -84,9 +84,10 @@ def random_series(rng, n):
 @pytest.mark.parametrize("keys", [
     ["tank a", "tank b", "tank c", 7],
     [3, 1, 2, 0],
+    [-5, 2**62, 0, -2**63],
     [2.5, -0.0, NAN, 1e300],
     [None, "None", 0, ("tank", 1)],
-], ids=["strings and an integer", "integers", "floats and NaN", "None, a tuple"])
+], ids=["strings and an integer", "integers", "integers far apart", "floats and NaN", "None, a tuple"])
 def test_interleaved_series_equal_each_alone(keys):
     rng = random.Random(str(keys))
     alone = {i: random_series(rng, rng.randrange(1, 40)) for i in range(len(keys))}
@@ -103,9 +104,12 @@ def test_interleaved_series_equal_each_alone(keys):
         want.append(expected[i][taken[i]])
         taken[i] += 1
     assert bit_list(quillfen.intervals(xs, ys, series=series)) == bit_list(want)
+    # Numbered another way as an array of numbers, and key by key as objects: the same series.
     if all(isinstance(k, (int, float)) for k in keys):
-        # The same keys as a numeric array are numbered another way: the same series.
         assert bit_list(quillfen.intervals(xs, ys, series=numpy.array(series))) == bit_list(want)
+    as_objects = numpy.empty(len(series), dtype=object)
+    as_objects[:] = series
+    assert bit_list(quillfen.intervals(xs, ys, series=as_objects)) == bit_list(want)
 
 
 def test_keys_equal_in_python_are_one_series():
@@ -115,10 +119,12 @@ def test_keys_equal_in_python_are_one_series():
     for keys in ([1, 1.0, numpy.int64(1), 1], [NAN, numpy.nan, float("nan"), numpy.float32("nan")],
                  numpy.array([0.0, -0.0, 0.0, -0.0]), numpy.array([NAN, NAN, NAN, NAN])):
         assert bit_list(quillfen.intervals(xs, ys, series=keys)) == want, keys
-    # "1" is not 1: two series, so the third sample is the second of its own.
+    # "1" is not 1, nor 127 -128: two series, so the third sample is the second of its own.
     first, second = one_by_one(samples[0::2]), one_by_one(samples[1::2])
-    split = quillfen.intervals(xs, ys, series=[1, "1", 1, "1"])
-    assert bit_list(split) == bit_list([first[0], second[0], first[1], second[1]])
+    for keys in ([1, "1", 1, "1"], numpy.array([127, -128, 127, -128], dtype=numpy.int8),
+                 numpy.array([2**64 - 1, 0, 2**64 - 1, 0], dtype=numpy.uint64)):
+        split = quillfen.intervals(xs, ys, series=keys)
+        assert bit_list(split) == bit_list([first[0], second[0], first[1], second[1]]), keys
 
 
 @pytest.mark.parametrize("dtype", ["float64", "float32", "float16", "int8", "int16", "int32", "int64",
