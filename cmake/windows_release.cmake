@@ -63,10 +63,11 @@ if(NOT CMAKE_OBJCOPY)
                       "need the toolchain's objcopy (Debian binutils-mingw-w64)")
 endif()
 
-# The shipped images and what goes into them. quillfen_replay_line and
+# The shipped images and what goes into them. The replay engine, its parts and
 # quillfen_loader are linked into quillfen-replay.exe.
 set(quillfen_shipped_targets quillfen quillfen-replay)
-set(quillfen_shipped_objects quillfen_objects quillfen_replay_line quillfen_loader quillfen-replay)
+set(quillfen_shipped_objects quillfen_objects quillfen_replay_line quillfen_series_windows quillfen_replay_engine
+                             quillfen_loader quillfen-replay)
 
 foreach(target IN LISTS quillfen_shipped_objects)
   # Debug information for the debug files; it does not change the code.

@@ -9,16 +9,30 @@
 # and the C runtime's start-up are stand-ins under tests/windows/msvc_runtime.
 set(CMAKE_SYSTEM_NAME Windows)
 
+# clang-cl and the LLVM tools are looked for beside the LLVM that clang
+# belongs to (Debian's /usr/lib/llvm-<major>/bin), found from clang itself.
+find_program(QUILLFEN_CLANG clang DOC "clang, whose LLVM's clang-cl and tools build the Visual C++ presets")
+if(NOT QUILLFEN_CLANG)
+  message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: clang not found (Debian package clang); "
+                      "the Visual C++ presets need it")
+endif()
+execute_process(COMMAND ${QUILLFEN_CLANG} -print-resource-dir OUTPUT_VARIABLE quillfen_llvm_resources
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${QUILLFEN_CLANG} -dumpversion OUTPUT_VARIABLE quillfen_llvm_version
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+cmake_path(SET quillfen_llvm_bin NORMALIZE "${quillfen_llvm_resources}/../../../bin")
+string(REGEX MATCH "^[0-9]+" quillfen_llvm_major "${quillfen_llvm_version}")
+
 # The checks of the PE file read GNU objdump's report of it; nothing of
 # MinGW builds anything here.
-foreach(tool IN ITEMS "CLANG_CL:clang-cl:clang-tools-14" "LLD_LINK_TOOL:lld-link:lld" "LLVM_RC:llvm-rc:llvm"
-                      "LLVM_LIB:llvm-lib:llvm" "LLVM_MT:llvm-mt:llvm"
+foreach(tool IN ITEMS "CLANG_CL:clang-cl:clang-tools-${quillfen_llvm_major}" "LLD_LINK_TOOL:lld-link:lld"
+                      "LLVM_RC:llvm-rc:llvm" "LLVM_LIB:llvm-lib:llvm" "LLVM_MT:llvm-mt:llvm"
                       "PE_OBJDUMP:${QUILLFEN_MINGW_TRIPLET}-objdump:binutils-mingw-w64")
   string(REPLACE ":" ";" tool "${tool}")
   list(GET tool 0 variable)
   list(GET tool 1 program)
   list(GET tool 2 package)
-  find_program(QUILLFEN_${variable} NAMES ${program} ${program}-14 PATHS /usr/lib/llvm-14/bin)
+  find_program(QUILLFEN_${variable} NAMES ${program} ${program}-${quillfen_llvm_major} PATHS ${quillfen_llvm_bin})
   if(NOT QUILLFEN_${variable})
     message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: ${program} not found (Debian package ${package}); "
                         "the Visual C++ presets need it")

@@ -53,10 +53,6 @@ const char* const kReplayUsage =
     "cannot be read, an output that cannot be written or a library that\n"
     "cannot be loaded.\n";
 
-std::string Column::shown() const {
-    return byName() ? inQuotes(name) : std::to_string(number);
-}
-
 namespace {
 
 // The column's text as given, or an error message.

@@ -6,17 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace quillfen {
+#include "replay_settings.h"
 
-// A column chosen on the command line: a name from the header, or a
-// number counted from 1 (a name of digits only is taken as a number).
-struct Column {
-    std::string name;
-    std::size_t number = 0;
-    bool byName() const { return number == 0; }
-    // As messages show it: a name quoted, a number as it is.
-    std::string shown() const;
-};
+namespace quillfen {
 
 struct ReplayOptions {
     enum class Action { kReplay, kHelp, kVersion };

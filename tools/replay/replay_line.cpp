@@ -1,8 +1,11 @@
 #include "replay_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -24,6 +27,44 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+struct ReadResult {
+    const char* ptr;
+    std::errc ec;
+};
+
+#if defined(_LIBCPP_VERSION) && !defined(__cpp_lib_to_chars)
+// libc++ before 17 (WebAssembly's) has no from_chars for double: strtod in
+// the C locale, held to what from_chars takes, which has no hexadecimal form.
+ReadResult readDouble(const char* first, const char* last, double& value) {
+    std::string text(first, last);
+    const std::size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
+    if (text.size() > sign && text[sign] != '.' && !isDigit(text[sign]) && text[sign] != 'n' &&
+        text[sign] != 'N' && text[sign] != 'i' && text[sign] != 'I') {
+        return {first, std::errc::invalid_argument};
+    }
+    if (text.size() > sign + 1 && text[sign] == '0' && (text[sign + 1] == 'x' || text[sign + 1] == 'X')) {
+        text.resize(sign + 1);
+    }
+    char* stop = nullptr;
+    errno = 0;
+    const double read = std::strtod(text.c_str(), &stop);
+    if (stop == text.c_str()) {
+        return {first, std::errc::invalid_argument};
+    }
+    const char* ptr = first + (stop - text.c_str());
+    if (errno == ERANGE && (read == 0.0 || std::isinf(read))) {
+        return {ptr, std::errc::result_out_of_range};
+    }
+    value = read;
+    return {ptr, std::errc()};
+}
+#else
+ReadResult readDouble(const char* first, const char* last, double& value) {
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    return {ptr, ec};
+}
+#endif
+
 // kName: not a number and starting with a letter, such as a column title;
 // kNotNumber: not a number at all.
 enum class FieldStatus { kNumber, kName, kNotNumber, kEmpty, kJunk, kDecimalComma, kRange };
@@ -41,7 +82,7 @@ FieldStatus parseNumber(std::string_view text, double& value) {
         }
     }
     const char* end = digits.data() + digits.size();
-    const auto [ptr, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
+    const auto [ptr, ec] = readDouble(digits.data(), end, value);
     if (ec == std::errc() && ptr == end) {
         return FieldStatus::kNumber;
     }

@@ -5,8 +5,8 @@
 #
 # Debian's x86-64 compiler targets win64 as well but comes without Windows
 # runtime units, so they are compiled once per build tree, into its
-# tests/pascal_win64/rtl, from Debian's Free Pascal sources of the compiler's
-# version (build_win64_rtl.cmake).
+# tests/other_languages/pascal/pascal_win64/rtl, from Debian's Free Pascal
+# sources of the compiler's version (build_win64_rtl.cmake).
 
 find_program(QUILLFEN_PPCX64 ppcx64 DOC "Free Pascal's x86-64 compiler (Debian fp-compiler)")
 set(QUILLFEN_FPC_SOURCE "" CACHE PATH

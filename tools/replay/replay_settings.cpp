@@ -1,0 +1,41 @@
+#include "replay_settings.h"
+
+#include "replay_line.h"
+
+namespace quillfen {
+
+std::string Column::shown() const {
+    return byName() ? inQuotes(name) : std::to_string(number);
+}
+
+bool isPossibleDelimiter(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return !(alphanumeric || (byte < 0x20 && c != '\t') || byte >= 0x7f || c == '"' || c == '.' || c == '+' ||
+             c == '-' || c == '#');
+}
+
+std::string checkSettings(const ReplaySettings& settings) {
+    if (!isPossibleDelimiter(settings.delimiter)) {
+        return "--delimiter takes one character that is not part of a number, a quote or a comment, such as "
+               "';', tab or space";
+    }
+    if (settings.decimalComma && settings.delimiter == ',') {
+        return "--decimal-comma needs a --delimiter other than the comma, such as ';'";
+    }
+    if (settings.maxSeries == 0) {
+        return "--max-series takes a number of at least 1";
+    }
+    const Column* chosen[3] = {settings.columnsGiven ? &settings.columns[0] : nullptr,
+                               settings.columnsGiven ? &settings.columns[1] : nullptr,
+                               settings.seriesGiven ? &settings.series : nullptr};
+    for (const Column* column : chosen) {
+        if (column != nullptr && column->byName() && column->name.empty()) {
+            return std::string(column == &settings.series ? "--series" : "--columns") +
+                   " names an empty column";
+        }
+    }
+    return std::string();
+}
+
+}  // namespace quillfen

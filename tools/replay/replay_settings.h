@@ -1,0 +1,57 @@
+// What a replay is asked to do, apart from where its input, output and
+// library come from: the command line's choices, or a host's own.
+#ifndef QUILLFEN_REPLAY_SETTINGS_H
+#define QUILLFEN_REPLAY_SETTINGS_H
+
+#include <cstddef>
+#include <string>
+
+namespace quillfen {
+
+// The delimiter that stands for runs of spaces and tabs, as in columns
+// aligned by a logger.
+inline constexpr char kSpaceDelimiter = ' ';
+
+// As many series as a replay holds at once unless told otherwise: about
+// 200 bytes each and the name, so a few MiB at most.
+inline constexpr std::size_t kDefaultMaxSeries = 10000;
+
+// A column chosen by the user: a name from the header, or a number counted
+// from 1 (a name of digits only is taken as a number).
+struct Column {
+    std::string name;
+    std::size_t number = 0;
+    bool byName() const { return number == 0; }
+    // As messages show it: a name quoted, a number as it is.
+    std::string shown() const;
+};
+
+struct ReplaySettings {
+    // Without columns, x and y are the first two of exactly two fields, or
+    // with a series column the first two other columns.
+    bool columnsGiven = false;
+    Column columns[2];
+    bool seriesGiven = false;
+    Column series;
+    // ',', ';', '\t', '|', ... or kSpaceDelimiter.
+    char delimiter = ',';
+    // Numbers take a decimal comma (0,9); only with another delimiter.
+    bool decimalComma = false;
+    // A bad line is reported and skipped instead of ending the replay.
+    bool keepGoing = false;
+    std::size_t maxSeries = kDefaultMaxSeries;
+    // The input as FILE:LINE messages name it.
+    std::string inputName = "-";
+};
+
+// Whether the delimiter can be told from what a field holds: not a letter,
+// a digit, a quote, a sign, '.', '#' or a control character other than tab.
+bool isPossibleDelimiter(char c);
+
+// The usage error in these settings, such as --decimal-comma with the
+// comma as delimiter, or an empty string.
+std::string checkSettings(const ReplaySettings& settings);
+
+}  // namespace quillfen
+
+#endif
