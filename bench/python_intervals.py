@@ -1,7 +1,9 @@
 """quillfen.intervals over 1,000,000 samples, as one series and as 1,000
 interleaved series, against the same samples through a ctypes loop (the
-host of examples/host.py, one call a sample), through quillfen-replay, and
-through the same SeriesWindows loop in C++ alone (quillfen_series_loop).
+host of examples/host.py, one call a sample, each tank alone), through the
+same ctypes calls reading a recording line by line (csv + ctypes), through
+quillfen-replay on that recording, and through the same SeriesWindows loop
+in C++ alone (quillfen_series_loop).
 Every way must give the bits intervals() gives; the figures are the fastest
 of REPEAT passes, in seconds.
 
@@ -60,15 +62,39 @@ def ctypes_loop(lib, x, y, tank):
     return out
 
 
-def replay(program, x, y, tank, folder, repeat):
-    """quillfen-replay over the same samples, each tank's in a run of its own
-    (--series starts a new series where the tank changes)."""
+def csv_ctypes(lib, path):
+    """The recording replayed as the ctypes host would do it by hand: each
+    line read and split, a clear() where the tank changes, one add() a line."""
+    out = []
+    result = ctypes.c_double()
+    current = None
+    with open(path, encoding="utf-8") as f:
+        next(f)
+        for line in f:
+            tank, x, y = line.split(",")
+            if tank != current:
+                lib.clear()
+                current = tank
+            lib.add(float(x), float(y), ctypes.byref(result))
+            out.append(result.value)
+    lib.clear()
+    return out
+
+
+def write_recording(x, y, tank, folder):
+    """The samples as a recording, each tank's in a run of its own."""
     path = os.path.join(folder, "samples.csv")
     order = numpy.argsort(tank, kind="stable")
     with open(path, "w", encoding="utf-8") as f:
         f.write("tank,time,level\n")
         f.writelines(f"{t},{xi!r},{yi!r}\n" for t, xi, yi in zip(tank[order].tolist(), x[order].tolist(),
                                                                    y[order].tolist()))
+    return path, order
+
+
+def replay(program, path, repeat):
+    """quillfen-replay over the recording (--series starts a new series
+    where the tank changes)."""
     command = [program, "--series", "tank", "--columns", "time,level", path]
 
     def run():
@@ -101,9 +127,9 @@ def main():
     lib = host.load(os.path.join(bin_dir, "libquillfen.so.1"))
     rng = numpy.random.default_rng(29)
     print(f"{n} samples, fastest of {repeat} passes, seconds")
-    print("| series | intervals() | ctypes loop | quillfen-replay | C++ loop | ctypes / intervals() "
-          "| intervals() / C++ |")
-    print("|---:|---:|---:|---:|---:|---:|---:|")
+    print("| series | intervals() | ctypes loop | csv + ctypes | quillfen-replay | C++ loop "
+          "| ctypes loop / intervals() | csv + ctypes / intervals() | intervals() / C++ |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     failed = False
     with tempfile.TemporaryDirectory() as folder:
         for tanks in (1, 1000):
@@ -113,13 +139,17 @@ def main():
             slow, by_ctypes = fastest(repeat, lambda: ctypes_loop(lib, x, y, tank))
             in_c, by_c = c_loop(os.path.join(bin_dir, "quillfen_series_loop"), x, y, tank, folder, repeat,
                                 tanks == 1)
-            replayed = replay(os.path.join(bin_dir, "quillfen-replay"), x, y, tank, folder, repeat)
-            for name, other in (("the ctypes loop", by_ctypes), ("the C++ loop", by_c)):
+            path, order = write_recording(x, y, tank, folder)
+            replayed = replay(os.path.join(bin_dir, "quillfen-replay"), path, repeat)
+            by_hand, by_csv = fastest(repeat, lambda: csv_ctypes(lib, path))
+            in_order = numpy.empty(n)
+            in_order[order] = by_csv
+            for name, other in (("the ctypes loop", by_ctypes), ("the C++ loop", by_c), ("csv + ctypes", in_order)):
                 if not same_bits(result, other):
                     print(f"{tanks} series: intervals() and {name} differ", file=sys.stderr)
                     failed = True
-            print(f"| {tanks} | {ours:.3f} | {slow:.3f} | {replayed:.3f} | {in_c:.3f} | {slow / ours:.1f} "
-                  f"| {ours / in_c:.2f} |")
+            print(f"| {tanks} | {ours:.3f} | {slow:.3f} | {by_hand:.3f} | {replayed:.3f} | {in_c:.3f} "
+                  f"| {slow / ours:.1f} | {by_hand / ours:.1f} | {ours / in_c:.2f} |")
     return 1 if failed else 0
 
 
