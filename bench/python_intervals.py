@@ -3,7 +3,8 @@ interleaved series, against the same samples through a ctypes loop (the
 host of examples/host.py, one call a sample, each tank alone), through the
 same ctypes calls reading a recording line by line (csv + ctypes), through
 quillfen-replay on that recording, and through the same SeriesWindows loop
-in C++ alone (quillfen_series_loop).
+in C++ alone (quillfen_series_loop), once with the add() calls intervals()
+makes (series by series) and once with the samples as they come.
 Every way must give the bits intervals() gives; the figures are the fastest
 of REPEAT passes, in seconds.
 
@@ -103,14 +104,18 @@ def replay(program, path, repeat):
     return fastest(repeat, run)[0]
 
 
-def c_loop(program, x, y, tank, folder, repeat, one_series):
+def c_loop(program, x, y, tank, order, folder, repeat, one_series):
+    """The samples in this order through SeriesWindows in C++; the results
+    back in the samples' own order."""
     names = [os.path.join(folder, name) for name in ("x.f64", "y.f64", "series.i64", "out.f64")]
-    x.astype(numpy.float64).tofile(names[0])
-    y.astype(numpy.float64).tofile(names[1])
-    (numpy.empty(0, dtype=numpy.int64) if one_series else tank.astype(numpy.int64)).tofile(names[2])
+    x[order].astype(numpy.float64).tofile(names[0])
+    y[order].astype(numpy.float64).tofile(names[1])
+    (numpy.empty(0, dtype=numpy.int64) if one_series else tank[order].astype(numpy.int64)).tofile(names[2])
     seconds = float(subprocess.run([program, *names, str(repeat)], capture_output=True, text=True,
                                    check=True).stdout)
-    return seconds, numpy.fromfile(names[3], dtype=numpy.float64)
+    result = numpy.empty(len(x))
+    result[order] = numpy.fromfile(names[3], dtype=numpy.float64)
+    return seconds, result
 
 
 def same_bits(a, b):
@@ -127,9 +132,9 @@ def main():
     lib = host.load(os.path.join(bin_dir, "libquillfen.so.1"))
     rng = numpy.random.default_rng(29)
     print(f"{n} samples, fastest of {repeat} passes, seconds")
-    print("| series | intervals() | ctypes loop | csv + ctypes | quillfen-replay | C++ loop "
-          "| ctypes loop / intervals() | csv + ctypes / intervals() | intervals() / C++ |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| series | intervals() | ctypes loop | csv + ctypes | quillfen-replay | C++ loop | C++ loop, as they come "
+          "| ctypes loop / intervals() | csv + ctypes / intervals() | intervals() / C++ loop |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     failed = False
     with tempfile.TemporaryDirectory() as folder:
         for tanks in (1, 1000):
@@ -137,18 +142,23 @@ def main():
             keys = None if tanks == 1 else tank
             ours, result = fastest(repeat, lambda: quillfen.intervals(x, y, series=keys))
             slow, by_ctypes = fastest(repeat, lambda: ctypes_loop(lib, x, y, tank))
-            in_c, by_c = c_loop(os.path.join(bin_dir, "quillfen_series_loop"), x, y, tank, folder, repeat,
-                                tanks == 1)
             path, order = write_recording(x, y, tank, folder)
+            loop = os.path.join(bin_dir, "quillfen_series_loop")
+            # The same add() calls as intervals(), which takes the samples series by series;
+            # and, for comparison, the samples as they come.
+            in_c, by_c = c_loop(loop, x, y, tank, order, folder, repeat, tanks == 1)
+            as_they_come, by_c_interleaved = c_loop(loop, x, y, tank, numpy.arange(n), folder, repeat, tanks == 1)
             replayed = replay(os.path.join(bin_dir, "quillfen-replay"), path, repeat)
             by_hand, by_csv = fastest(repeat, lambda: csv_ctypes(lib, path))
             in_order = numpy.empty(n)
             in_order[order] = by_csv
-            for name, other in (("the ctypes loop", by_ctypes), ("the C++ loop", by_c), ("csv + ctypes", in_order)):
+            for name, other in (("the ctypes loop", by_ctypes), ("the C++ loop", by_c),
+                                ("the C++ loop as the samples come", by_c_interleaved), ("csv + ctypes", in_order)):
                 if not same_bits(result, other):
                     print(f"{tanks} series: intervals() and {name} differ", file=sys.stderr)
                     failed = True
             print(f"| {tanks} | {ours:.3f} | {slow:.3f} | {by_hand:.3f} | {replayed:.3f} | {in_c:.3f} "
+                  f"| {as_they_come:.3f} "
                   f"| {slow / ours:.1f} | {by_hand / ours:.1f} | {ours / in_c:.2f} |")
     return 1 if failed else 0
 

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "quillfen.h"
 #include "series_windows.h"
@@ -94,6 +95,33 @@ bool takeBuffer(PyObject* object, Py_buffer* view, const char* name, Py_ssize_t 
     return true;
 }
 
+// The samples' positions series by series, each series' in its order: one
+// add() a sample then, and a clear() and up to nine more only where one
+// series ends and the next begins, however the series were interleaved.
+// Each series' results are those of its own samples alone, so taking them in
+// this order changes no result. False for a code below 0.
+bool orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::vector<std::size_t>& order) {
+    Py_ssize_t highest = -1;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (codes[i] < 0) {
+            return false;
+        }
+        highest = codes[i] > highest ? codes[i] : highest;
+    }
+    std::vector<std::size_t> next(static_cast<std::size_t>(highest) + 2, 0);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        ++next[static_cast<std::size_t>(codes[i]) + 1];
+    }
+    for (std::size_t c = 1; c < next.size(); ++c) {
+        next[c] += next[c - 1];
+    }
+    order.resize(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        order[next[static_cast<std::size_t>(codes[i])]++] = static_cast<std::size_t>(i);
+    }
+    return true;
+}
+
 // _intervals(x, y, codes, out): x, y and out float64, codes intp numbered
 // densely from 0 or None for one series; all of one length.
 PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
@@ -129,6 +157,7 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         sameLength = sameLength && codes.len / static_cast<Py_ssize_t>(sizeof(Py_ssize_t)) == n;
     }
     bool outOfMemory = false;
+    bool codesValid = true;
     if (sameLength) {
         const double* xs = static_cast<const double*>(x.buf);
         const double* ys = static_cast<const double*>(y.buf);
@@ -138,9 +167,16 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
             std::lock_guard<std::mutex> lock(g_windowLock);
             quillfen::SeriesWindows windows(&::add, &::clear);
             try {
-                for (Py_ssize_t i = 0; i < n; ++i) {
-                    const std::size_t s = series ? static_cast<std::size_t>(series[i]) : 0;
-                    intervals[i] = windows.add(s, xs[i], ys[i]);
+                if (series == nullptr) {
+                    for (Py_ssize_t i = 0; i < n; ++i) {
+                        intervals[i] = windows.add(0, xs[i], ys[i]);
+                    }
+                } else {
+                    std::vector<std::size_t> order;
+                    codesValid = orderBySeries(series, n, order);
+                    for (const std::size_t i : order) {
+                        intervals[i] = windows.add(static_cast<std::size_t>(series[i]), xs[i], ys[i]);
+                    }
                 }
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
@@ -158,6 +194,10 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     PyBuffer_Release(&out);
     if (!sameLength) {
         PyErr_SetString(PyExc_ValueError, "_intervals(): x, y, codes and out differ in length");
+        return nullptr;
+    }
+    if (!codesValid) {
+        PyErr_SetString(PyExc_ValueError, "_intervals(): codes must be numbered from 0");
         return nullptr;
     }
     if (outOfMemory) {

@@ -1,7 +1,9 @@
 """quillfen.intervals over pandas columns: a frame of many tanks, pandas'
 own dtypes, and a column's index that is not 0, 1, 2..."""
 
+import os
 import random
+import re
 
 import pytest
 from conftest import bits
@@ -65,3 +67,14 @@ def test_a_column_of_text_is_refused_by_name():
         quillfen.intervals(frame.time, frame.level)
     with pytest.raises(ValueError, match="x must be one-dimensional"):
         quillfen.intervals(frame, frame.level)
+
+
+def test_the_example_of_docs_python_md(capsys):
+    """The page's first example runs and prints what its comment says."""
+    page = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "python.md")
+    with open(page, encoding="utf-8") as f:
+        block = re.search(r"^```python\n(.*?)^```$", f.read(), re.S | re.M).group(1)
+    expected = re.findall(r"^# (\[.*\])$", block, re.M)
+    assert expected, f"{page}: the first Python block shows no printed list"
+    exec(compile(block, page, "exec"), {})
+    assert capsys.readouterr().out.splitlines() == expected
