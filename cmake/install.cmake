@@ -93,10 +93,13 @@ install(FILES ${PROJECT_BINARY_DIR}/package/QuillfenConfig.cmake
               ${PROJECT_BINARY_DIR}/package/QuillfenConfigVersion.cmake
   DESTINATION ${quillfen_package_dir} COMPONENT build_system_files)
 
-# pkg-config file. Its paths are absolute, as pkg-config expects, so it is
-# written when installing: the prefix is only known then (cmake --install
-# --prefix). The -l name is the library's base name (quillfen, or Quillfen
-# for the import library of Quillfen.dll).
+# pkg-config file. Its paths are absolute, so it is written when installing:
+# the prefix is only known then (cmake --install --prefix). A file written at
+# configure time with prefix=${pcfiledir}/../.. would follow any prefix, but
+# pkg-config then no longer knows the Debian packages' /usr/include and
+# /usr/lib/<triplet> for the system's folders and prints them to every user.
+# The -l name is the library's base name (quillfen, or Quillfen for the
+# import library of Quillfen.dll).
 install(CODE "set(quillfen_pc_in \"${CMAKE_CURRENT_LIST_DIR}/quillfen.pc.in\")
 set(quillfen_pc_out \"${PROJECT_BINARY_DIR}/package/quillfen.pc\")
 set(quillfen_pc_libdir \"${CMAKE_INSTALL_LIBDIR}\")

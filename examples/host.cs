@@ -4,6 +4,7 @@
 //        mcs examples/host.cs -out:build/examples/host.exe
 //        LD_LIBRARY_PATH=build/default/bin mono build/examples/host.exe
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using System.Runtime.InteropServices;
 
@@ -21,6 +22,69 @@ static class Quillfen
     public static extern void Clear();
 }
 
+// Many tanks, each with a window of its own, on the library's one: each
+// tank keeps its last nine samples, and when the next sample is another
+// tank's, the window is cleared and that tank's nine are added again, so
+// every result has the bits of the tank's series alone. Keys are strings,
+// compared ordinally. The process has one window: every Tanks shares one
+// lock, so their calls never overlap, and nothing else may call Quillfen
+// meanwhile.
+sealed class Tanks
+{
+    sealed class Kept
+    {
+        public readonly double[] X = new double[9], Y = new double[9];
+        public int Held, Oldest;
+    }
+
+    readonly Dictionary<string, Kept> tanks = new Dictionary<string, Kept>(StringComparer.Ordinal);
+    static readonly object gate = new object();
+    static Kept current; // the samples the library's window holds
+
+    // Adds the sample to the tank and returns the interval.
+    public double Add(string tank, double x, double y)
+    {
+        lock (gate)
+        {
+            Kept kept;
+            if (!tanks.TryGetValue(tank, out kept))
+                tanks.Add(tank, kept = new Kept());
+            if (kept != current)
+            {
+                Quillfen.Clear();
+                for (int i = 0; i < kept.Held; ++i)
+                {
+                    int slot = (kept.Oldest + i) % 9;
+                    Quillfen.Add(kept.X[slot], kept.Y[slot], IntPtr.Zero);
+                }
+                current = kept;
+            }
+            double result;
+            Quillfen.Add(x, y, out result);
+            if (kept.Held < 9)
+            {
+                kept.X[kept.Held] = x;
+                kept.Y[kept.Held] = y;
+                ++kept.Held;
+            }
+            else
+            {
+                kept.X[kept.Oldest] = x;
+                kept.Y[kept.Oldest] = y;
+                kept.Oldest = (kept.Oldest + 1) % 9;
+            }
+            return result;
+        }
+    }
+
+    // Forgets the tank; its next sample starts a new series.
+    public void Clear(string tank)
+    {
+        lock (gate)
+            tanks.Remove(tank);
+    }
+}
+
 static class Host
 {
     static void Main()
@@ -34,6 +98,13 @@ static class Host
         Quillfen.Add(200.0, 0.7, IntPtr.Zero); // recorded; nothing is written
         Quillfen.Add(300.0, 0.6, out next);
         Print(next); // 499.99999999999932
+
+        // Two tanks, their samples interleaved: each gets its own series' results.
+        var tanks = new Tanks();
+        Print(tanks.Add("north", 0.0, 0.9)); // 7200
+        Print(tanks.Add("south", 0.0, 0.3)); // 1800
+        Print(tanks.Add("north", 100.0, 0.8)); // 699.99999999999773
+        Print(tanks.Add("south", 10.0, 0.29)); // 190.00000000000068
     }
 
     // 17 significant digits always read back to the same double.

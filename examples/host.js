@@ -16,6 +16,52 @@ function load(path) {
     };
 }
 
+// Many tanks, each with a window of its own, on the library's one: each
+// tank keeps its last nine samples, and when the next sample is another
+// tank's, the window is cleared and that tank's nine are added again, so
+// every result has the bits of the tank's series alone. A key is a string or
+// a number, and 1 and '1' are two tanks, as in a Map (a plain object would
+// make them one); an object is refused, as two equal objects would be two
+// tanks. The process has one window, which koffi does not share between
+// worker threads safely: call from one thread, and nothing else may call
+// add or clear meanwhile. Every Tanks shares the record of what the window
+// holds, so several may be used side by side.
+let current = null; // the samples the library's window holds
+class Tanks {
+    constructor(quillfen) {
+        this.quillfen = quillfen;
+        this.tanks = new Map();
+    }
+
+    // Adds the sample to the tank and returns the interval.
+    add(tank, x, y) {
+        if (typeof tank !== 'string' && typeof tank !== 'number') {
+            const what = tank === null ? 'null' : typeof tank;
+            throw new TypeError(`a tank's key must be a string or a number, not ${what}`);
+        }
+        let samples = this.tanks.get(tank);
+        if (samples === undefined) {
+            samples = [];
+            this.tanks.set(tank, samples);
+        }
+        if (samples !== current) {
+            this.quillfen.clear();
+            for (const [sx, sy] of samples) this.quillfen.add(sx, sy, null);
+            current = samples;
+        }
+        const out = [0];
+        this.quillfen.add(x, y, out);
+        samples.push([x, y]);
+        if (samples.length > 9) samples.shift();
+        return out[0];
+    }
+
+    // Forgets the tank; its next sample starts a new series.
+    clear(tank) {
+        this.tanks.delete(tank);
+    }
+}
+
 if (require.main === module) {
     if (process.argv.length !== 3) {
         console.error('usage: node host.js LIBRARY');
@@ -31,6 +77,13 @@ if (require.main === module) {
     quillfen.add(200, 0.7, null); // recorded; nothing is written
     quillfen.add(300, 0.6, out);
     console.log(out[0]); // 499.9999999999993
+
+    // Two tanks, their samples interleaved: each gets its own series' results.
+    const tanks = new Tanks(quillfen);
+    console.log(tanks.add('north', 0, 0.9)); // 7200
+    console.log(tanks.add('south', 0, 0.3)); // 1800
+    console.log(tanks.add('north', 100, 0.8)); // 699.9999999999977
+    console.log(tanks.add('south', 10, 0.29)); // 190.00000000000068
 }
 
-module.exports = { load };
+module.exports = { load, Tanks };

@@ -1,4 +1,5 @@
-// A host in Pascal: the declarations in quillfen.pas, then a few calls.
+// A host in Pascal: the declarations in quillfen.pas, then a few calls, and
+// two tanks through quillfentanks.pas.
 //
 // usage: mkdir -p build/examples
 //        fpc -Flbuild/default/bin -FEbuild/examples -FUbuild/examples examples/host.pas
@@ -9,11 +10,12 @@ program Host;
 {$IFDEF MSWINDOWS}{$APPTYPE CONSOLE}{$ENDIF}
 
 uses
-  SysUtils, Quillfen;
+  SysUtils, Quillfen, QuillfenTanks;
 
 var
   Invariant: TFormatSettings;
   Next: Double;
+  Tanks: TTanks;
 
 // Every interval lies from 60 to 7200, so 16 decimals hold at least the 17
 // significant digits that read back to the same double. FloatToStrF would
@@ -34,4 +36,15 @@ begin
   add(200.0, 0.7, nil); // recorded; nothing is written
   add(300.0, 0.6, @Next);
   Print(Next); // 499.99999999999932
+
+  // Two tanks, their samples interleaved: each gets its own series' results.
+  Tanks := TTanks.Create;
+  try
+    Print(Tanks.Add('north', 0.0, 0.9)); // 7200
+    Print(Tanks.Add('south', 0.0, 0.3)); // 1800
+    Print(Tanks.Add('north', 100.0, 0.8)); // 699.99999999999773
+    Print(Tanks.Add('south', 10.0, 0.29)); // 190.00000000000068
+  finally
+    Tanks.Free;
+  end;
 end.

@@ -2,8 +2,10 @@
 
 usage: python3 examples/host.py build/default/bin/libquillfen.so.1
 """
+import collections
 import ctypes
 import sys
+import threading
 
 
 def load(path):
@@ -14,6 +16,46 @@ def load(path):
     lib.clear.argtypes = []
     lib.clear.restype = None
     return lib
+
+
+class Tanks:
+    """Many tanks, each with a window of its own, on the library's one.
+
+    Each tank keeps its last nine samples; when the next sample is another
+    tank's, the library's window is cleared and that tank's nine are added
+    again, so every result has the bits of the tank's series alone.
+
+    A key is anything a dict takes: a list is refused (TypeError), and 1,
+    1.0 and True are one tank while "1" is another. The process has one
+    window: every Tanks shares one lock, so their calls never overlap, and
+    nothing else may call lib.add or lib.clear meanwhile.
+    """
+
+    _lock = threading.Lock()
+    _current = None  # the deque whose samples the library's window holds
+
+    def __init__(self, lib):
+        self._lib = lib
+        self._tanks = {}
+
+    def add(self, tank, x, y):
+        """Adds the sample to the tank and returns the interval."""
+        out = ctypes.c_double()
+        with self._lock:
+            samples = self._tanks.setdefault(tank, collections.deque(maxlen=9))
+            if samples is not Tanks._current:
+                self._lib.clear()
+                for sx, sy in samples:
+                    self._lib.add(sx, sy, None)
+                Tanks._current = samples
+            self._lib.add(x, y, ctypes.byref(out))
+            samples.append((float(x), float(y)))
+        return out.value
+
+    def clear(self, tank):
+        """Forgets the tank; its next sample starts a new series."""
+        with self._lock:
+            self._tanks.pop(tank, None)
 
 
 if __name__ == "__main__":
@@ -31,3 +73,10 @@ if __name__ == "__main__":
     lib.add(200.0, 0.7, None)  # recorded; nothing is written
     lib.add(300.0, 0.6, ctypes.byref(out))
     print(out.value)  # 499.9999999999993
+
+    # Two tanks, their samples interleaved: each gets its own series' results.
+    tanks = Tanks(lib)
+    print(tanks.add("north", 0.0, 0.9))  # 7200.0
+    print(tanks.add("south", 0.0, 0.3))  # 1800.0
+    print(tanks.add("north", 100.0, 0.8))  # 699.9999999999977
+    print(tanks.add("south", 10.0, 0.29))  # 190.00000000000068

@@ -10,8 +10,9 @@
 //
 // <cfenv> would do it everywhere, but fegetenv/fesetenv save and restore the
 // whole x87 state and cost more than add() itself on x86. Reading and writing
-// the control registers directly costs a few nanoseconds, and a mode is
-// switched only when the host's differs from the default. <cfenv> remains for
+// the control registers directly costs a small part of that
+// (docs/benchmarks.md), and a mode is switched only when the host's differs
+// from the default. <cfenv> remains for
 // processors without a header of their own here.
 //
 // Each processor family has its header (fp_environment_x86.h and so on),

@@ -6,7 +6,7 @@
 // intrinsic for them, and inline assembly on 32-bit x86 only, which is all
 // they are needed for). GCC and clang use their inline assembly for both:
 // with the intrinsics GCC stores the saved MXCSR afresh before writing it
-// back, and the guard alone took 9.3 ns instead of 7.5 (BM_EnvironmentGuard).
+// back, which BM_EnvironmentGuard shows (docs/benchmarks.md).
 #ifndef QUILLFEN_FP_ENVIRONMENT_X86_H
 #define QUILLFEN_FP_ENVIRONMENT_X86_H
 
@@ -189,7 +189,7 @@ class DefaultFloatEnvironment {
 #endif
         // Written back without a look first: nearly every add() raises the
         // inexact flag, so a check would find a difference anyway and cost
-        // one more MXCSR access (about 4 ns here).
+        // one more MXCSR access.
         loadMxcsr(hostMxcsr);
     }
 

@@ -86,7 +86,9 @@ static const QuillfenSeries kQuillfenSeries[] = {
     {"-inf level with an earlier time coordinate",
      {QV_A(0, 0.5, 7200), QV_A(10, 0.4, 60), QV_A(-5, -INFINITY, 300)}},
 
-    /* Subnormal levels count: flushed to zero they would fit a flat line. */
+    /* Subnormal levels count: flushed to zero they would fit a flat line,
+     * whether as operands (denormals-are-zero) or as their difference, a
+     * subnormal result (flush-to-zero alone). */
     {"subnormal levels falling: slope -1e-311, d overflows to -inf, floor (flushed: 300)",
      {QV_A(0, 3e-310, 300), QV_A(10, 2e-310, 60)}},
 

@@ -32,6 +32,8 @@ const std::vector<EnvironmentInfo> kEnvironments = {
     {"x87-single", "x87 precision lowered to 24 bits, as Direct3D 9 leaves it (x86)"},
     {"flags-raised", "every sticky exception flag already raised by the host"},
     {"daz", "denormals-are-zero alone, MXCSR 0x1FC0: a mode, not a flag (x86)"},
+    {"flush-to-zero-alone",
+     "flush-to-zero without denormals-are-zero, MXCSR 0x9F80: subnormal results flushed (x86)"},
     {"x87-flag",
      "only the x87 precision flag raised by the host, which a flag the call raises must not clear (x86)"},
 };
@@ -109,6 +111,8 @@ bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string&
         wanted = x86(0x1F80, 0x037F, 0x3F);
     else if (name == "daz")
         wanted = x86(0x1FC0, 0x037F);
+    else if (name == "flush-to-zero-alone")
+        wanted = x86(0x9F80, 0x037F);
     else if (name == "x87-flag")  // precision; a subnormal or signalling NaN through st(0) raises another
         wanted = {x86(0x1F80, 0x037F).control, std::uint64_t{0x20} << 32};
     else
@@ -236,7 +240,8 @@ bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string&
         wanted = {FE_TONEAREST, FE_ALL_EXCEPT};
     else if (name == "flush-to-zero")
         reason = "no portable way to flush subnormals on this processor";
-    else if (name == "delphi" || name == "x87-single" || name == "daz" || name == "x87-flag")
+    else if (name == "delphi" || name == "x87-single" || name == "daz" || name == "flush-to-zero-alone" ||
+             name == "x87-flag")
         reason = "x86 control words; this is no x86";
 #if defined(__riscv)
     else if (name == "traps")
@@ -275,7 +280,8 @@ bool wantedRegisters(std::string_view name, FloatRegisters& wanted, std::string&
         wanted = {kInvalidDivideOverflowTraps, 0};
     else if (name == "flags-raised")
         wanted = {0, kArmFlags};
-    else if (name == "delphi" || name == "x87-single" || name == "daz" || name == "x87-flag")
+    else if (name == "delphi" || name == "x87-single" || name == "daz" || name == "flush-to-zero-alone" ||
+             name == "x87-flag")
         reason = std::string("x86 control words; this is ") + kProcessor;
     else
         return false;

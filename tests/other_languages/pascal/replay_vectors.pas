@@ -4,12 +4,14 @@
 // and overflow traps, and nothing here masks them. Every result must have the
 // table's bits, no call may raise an exception (a NaN level would trap if the
 // library computed in the host's environment), and every call must leave the
-// MXCSR, sticky flags included, and the x87 control word as it found them.
+// MXCSR, sticky flags included, the x87 control word and the x87 flags and
+// stack as it found them.
 //
 // usage: replay_vectors VECTORS_TEXT   (libquillfen.so.1 on the loader's path)
 program ReplayVectors;
 
 {$MODE DELPHI}
+{$ASMMODE INTEL}
 
 uses
   SysUtils, Quillfen;
@@ -22,6 +24,11 @@ const
   // The exception mask bits of the invalid, divide-by-zero and overflow traps.
   MxcsrTraps = $0680;
   X87Traps = $000D;
+  // Of the x87 status word: the exception flags, stack fault and summary, and
+  // the top of the stack. A flag left raised whose trap is unmasked traps at
+  // the next x87 instruction, wherever that is; the condition codes are the
+  // library's to change.
+  X87StatusKept = $38FF;
 
 type
   TStep = (stSeries, stClear, stAdd, stNull, stUnknown);
@@ -30,17 +37,25 @@ type
   TFloatState = record
     Mxcsr: LongWord;
     X87Control: Word;
+    X87Status: Word;
   end;
+
+function Get8087SW: Word; assembler; nostackframe;
+asm
+  fnstsw ax
+end;
 
 function FloatState: TFloatState;
 begin
   Result.Mxcsr := GetMXCSR;
   Result.X87Control := Get8087CW;
+  Result.X87Status := Get8087SW and X87StatusKept;
 end;
 
 function Describe(const State: TFloatState): string;
 begin
-  Result := Format('MXCSR %.4x, x87 control word %.4x', [State.Mxcsr, State.X87Control]);
+  Result := Format('MXCSR %.4x, x87 control word %.4x, x87 status word %.4x (flags and stack top)',
+                   [State.Mxcsr, State.X87Control, State.X87Status]);
 end;
 
 // The table holds the 64 bits of each double as 16 lower-case hex digits, so
@@ -60,9 +75,14 @@ begin
     end;
 end;
 
-function FromBits(Bits: QWord): Double;
+// Into a variable, not a function result: on 32-bit x86 a Double result comes
+// back in the x87 register st(0), and loading a signalling NaN there raises
+// invalid, which the runtime unmasked, so the host would trap before the
+// library is called. A variable passed by value is copied to the stack as it
+// is.
+procedure SetBits(out Value: Double; Bits: QWord);
 begin
-  Move(Bits, Result, SizeOf(Result));
+  Move(Bits, Value, SizeOf(Value));
 end;
 
 function Hex(Bits: QWord): string;
@@ -125,7 +145,7 @@ var
   Line, Adds, NaNs, Failures: Integer;
   Step: TStep;
   X, Y, Expected: QWord;
-  Interval: Double;
+  XValue, YValue, Interval: Double;
   Start, Before, After: TFloatState;
 
 begin
@@ -184,12 +204,14 @@ begin
 
     // A value the library must overwrite: no interval is negative.
     Interval := -1.0;
+    SetBits(XValue, X);
+    SetBits(YValue, Y);
     Before := FloatState;
     try
       case Step of
         stSeries, stClear: clear;
-        stAdd: add(FromBits(X), FromBits(Y), @Interval);
-        stNull: add(FromBits(X), FromBits(Y), nil);
+        stAdd: add(XValue, YValue, @Interval);
+        stNull: add(XValue, YValue, nil);
       end;
     except
       // The library state after an exception is unknown: stop here.
@@ -202,7 +224,8 @@ begin
     end;
     After := FloatState;
 
-    if (After.Mxcsr <> Before.Mxcsr) or (After.X87Control <> Before.X87Control) then
+    if (After.Mxcsr <> Before.Mxcsr) or (After.X87Control <> Before.X87Control) or
+       (After.X87Status <> Before.X87Status) then
     begin
       Inc(Failures);
       WriteLn(ErrOutput, Where, Series, ': ', Call, ' left ', Describe(After), ', found ', Describe(Before));
