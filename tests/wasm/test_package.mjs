@@ -81,7 +81,7 @@ test('the installed package is this version, with nothing to install beside it',
         assert.ok(existsSync(path.join(installed, file)), `${installed}: no ${file}`);
     }
     const readme = readFileSync(path.join(installed, 'README.md'), 'utf8');
-    for (const word of ['npm install quillfen', 'load()', '.add(', '.clear()', 'MIT']) {
+    for (const word of ['npm install quillfen', 'load()', '.add(', '.clear()', '.series(', '.intervals(', 'MIT']) {
         assert.ok(readme.includes(word), `${installed}/README.md does not mention ${word}`);
     }
 });

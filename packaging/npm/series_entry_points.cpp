@@ -1,0 +1,71 @@
+// The npm module's entries for many series on one instance, beside the
+// library's add() and clear(): each series its own window, by the replay
+// program's SeriesWindows on the library's one window.
+//
+// An instance is used by one thread only (WebAssembly instances are not
+// shared between workers), so nothing here locks; calls must not overlap.
+#include <cstddef>
+#include <cstdint>
+
+#include "quillfen.h"
+#include "series_windows.h"
+
+namespace {
+
+// The instance's series, numbered by the package; 0 is the window of its
+// add() and clear(). Made on first use: a module with no entry point runs
+// no constructors of globals.
+quillfen::SeriesWindows* g_series = nullptr;
+
+quillfen::SeriesWindows& instanceSeries() {
+    if (g_series == nullptr) {
+        g_series = new quillfen::SeriesWindows(add, clear);
+    }
+    return *g_series;
+}
+
+// The series of the intervals() call in progress, each from empty; null
+// between calls.
+quillfen::SeriesWindows* g_batch = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+// Adds the sample to that series and writes the interval to *out.
+void series_add(std::uint32_t series, double x, double y, double* out) {
+    *out = instanceSeries().add(series, x, y);
+}
+
+// Forgets one series' samples; the others keep theirs.
+void series_clear(std::uint32_t series) {
+    instanceSeries().clear(series);
+}
+
+// Writes to out[i] the interval of sample i, continuing the series of the
+// calls since the last intervals_end(), so that a long run can be handed
+// over in pieces. codes[i] is the series of sample i, numbered densely from
+// 0 in the run; a null codes is one series.
+void intervals(const double* x, const double* y, const std::uint32_t* codes, std::size_t n, double* out) {
+    if (g_batch == nullptr) {
+        g_batch = new quillfen::SeriesWindows(add, clear);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = g_batch->add(codes == nullptr ? 0 : codes[i], x[i], y[i]);
+    }
+}
+
+// Ends the run of intervals(): forgets its series and leaves the window of
+// add() and clear() empty. The instance's other series keep their samples.
+void intervals_end() {
+    delete g_batch;
+    g_batch = nullptr;
+    // The library's window no longer holds what g_series last left in it,
+    // and SeriesWindows learns that only from its own calls: making the
+    // window of add() the current series and emptying it leaves both the
+    // library's window and g_series' record of it empty.
+    instanceSeries().add(0, 0.0, 0.0);
+    instanceSeries().clear(0);
+}
+
+}  // extern "C"
