@@ -4,6 +4,7 @@ keys as dense integer codes."""
 from __future__ import annotations
 
 import math
+import numbers
 from typing import Any, Dict, Hashable, Optional, Sequence
 
 import numpy
@@ -36,7 +37,14 @@ def real_column(values: Any, name: str) -> numpy.ndarray:
         raise ValueError(f"intervals(): {name} must be one-dimensional: {error}") from None
     except TypeError as error:
         raise TypeError(f"intervals(): {name} must be a sequence of real numbers: {error}") from None
-    if array.dtype.kind not in _REAL_KINDS and not (array.dtype.kind == "O" and len(array) == 0):
+    if array.dtype.kind == "O":
+        # Numbers as Python objects: a column of mixed ints and floats, an int beyond 64 bits.
+        values = array.tolist()
+        for i, value in enumerate(values):
+            if not isinstance(value, numbers.Real) or isinstance(value, (bool, numpy.bool_)):
+                raise TypeError(f"intervals(): {name} must hold real numbers, but {name}[{i}] is {value!r}")
+        return numpy.array([float(v) for v in values], dtype=numpy.float64)
+    if array.dtype.kind not in _REAL_KINDS:
         raise TypeError(f"intervals(): {name} must hold real numbers (an integer or floating dtype), "
                         f"not {array.dtype}")
     return numpy.ascontiguousarray(array, dtype=numpy.float64)

@@ -150,6 +150,13 @@ def test_lists_strided_and_reversed_arrays():
     assert bit_list(quillfen.intervals(xs[::-1][::-1], tuple(ys))) == want
 
 
+def test_numbers_as_objects():
+    big = 2**70  # beyond int64: numpy keeps it as an object
+    xs = [0, big, numpy.float32(2.5), 3]
+    ys = numpy.array([0.9, 0.8, 0.7, 0.6], dtype=object)
+    assert bit_list(quillfen.intervals(xs, ys)) == bit_list(one_by_one(zip(map(float, xs), [0.9, 0.8, 0.7, 0.6])))
+
+
 def test_nan_and_infinity_go_through():
     samples = [(0, 0.5), (NAN, 0.4), (10, NAN), (float("inf"), 0.3), (20, float("-inf")), (30, 0.2)]
     assert bit_list(quillfen.intervals([s[0] for s in samples], [s[1] for s in samples])) \
@@ -170,7 +177,9 @@ def test_empty():
     ([0, 1], [0.5, 0.4], numpy.zeros((2, 1)), ValueError, "series must be one-dimensional"),
     ([0, 1], [[0.5], 0.4], None, ValueError, "y must be one-dimensional"),
     (["0", "1"], [0.5, 0.4], None, TypeError, "x must hold real numbers"),
-    ([0, 1], [0.5, None], None, TypeError, "y must hold real numbers"),
+    ([0, 1], [0.5, None], None, TypeError, "y must hold real numbers, but y\\[1\\] is None"),
+    ([0, 2**70], [0.5, "0.4"], None, TypeError, "y must hold real numbers"),
+    ([0, 1], [2**70, True], None, TypeError, "y must hold real numbers, but y\\[1\\] is True"),
     ([0, 1], numpy.array([True, False]), None, TypeError, "y must hold real numbers"),
     ([0, 1], numpy.array([1 + 1j, 2]), None, TypeError, "y must hold real numbers"),
     (numpy.array(["2026-01-01", "2026-01-02"], dtype="datetime64[s]"), [0.5, 0.4], None, TypeError,
