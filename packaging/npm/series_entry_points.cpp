@@ -60,12 +60,8 @@ void intervals(const double* x, const double* y, const std::uint32_t* codes, std
 void intervals_end() {
     delete g_batch;
     g_batch = nullptr;
-    // The library's window no longer holds what g_series last left in it,
-    // and SeriesWindows learns that only from its own calls: making the
-    // window of add() the current series and emptying it leaves both the
-    // library's window and g_series' record of it empty.
-    instanceSeries().add(0, 0.0, 0.0);
     instanceSeries().clear(0);
+    instanceSeries().release();
 }
 
 }  // extern "C"

@@ -138,6 +138,18 @@ TEST(SeriesWindows, ClearAllForgetsEverySeriesAndTheLibraryWindow) {
     EXPECT_EQ(bitsOf(windows.add(0, 200.0, 0.3)), bitsOf(1800.0));
 }
 
+TEST(SeriesWindows, ReleaseEmptiesTheLibraryWindowAndKeepsEverySeries) {
+    SeriesWindows windows(add, clear);
+    windows.add(0, 0.0, 0.9);
+    windows.add(0, 100.0, 0.8);
+    windows.release();
+    double interval = 0.0;
+    add(150.0, 0.6, &interval);  // no line through one sample
+    EXPECT_EQ(bitsOf(interval), bitsOf(7200.0));
+    // Series 0 goes on from its own two samples, not from the one above.
+    EXPECT_EQ(bitsOf(windows.add(0, 200.0, 0.7)), bitsOf(599.9999999999986));
+}
+
 TEST(SeriesWindows, ClearingTheCurrentSeriesEmptiesTheLibraryWindow) {
     SeriesWindows windows(add, clear);
     windows.add(0, 0.0, 0.9);

@@ -45,4 +45,9 @@ void SeriesWindows::clearAll() {
     clear_();
 }
 
+void SeriesWindows::release() {
+    current_ = kNone;
+    clear_();
+}
+
 }  // namespace quillfen

@@ -30,6 +30,9 @@ class SeriesWindows {
     // Forgets every series, and the numbers given so far. The library's
     // window is emptied too.
     void clearAll();
+    // Empties the library's window, for a caller that uses it otherwise too;
+    // every series keeps its samples, and its next add() replays them.
+    void release();
 
     // How many series have been numbered since the last clearAll().
     std::size_t size() const { return recent_.size(); }
