@@ -49,14 +49,10 @@ endif()
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/replay/quillfen-replay.1 ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # The installed script looks for its two scripts in ../share/quillfen
-  # from its own folder; another layout gets a copy that says where.
-  file(RELATIVE_PATH quillfen_gp_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/quillfen)
-  file(READ ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay quillfen_plot_replay)
-  string(REPLACE "installed_gp=../share/quillfen" "installed_gp=${quillfen_gp_from_bin}"
-    quillfen_plot_replay "${quillfen_plot_replay}")
-  file(WRITE ${PROJECT_BINARY_DIR}/package/plot-replay "${quillfen_plot_replay}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay)
+  # The installed script finds its two scripts from its own folder by the
+  # path from bin to share/quillfen, whatever the layout.
+  file(RELATIVE_PATH QUILLFEN_PLOT_SCRIPTS_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/quillfen)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/plot/plot-replay ${PROJECT_BINARY_DIR}/package/plot-replay @ONLY)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/package/plot-replay DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/tools/plot/replay.gp ${PROJECT_SOURCE_DIR}/tools/plot/replay.awk
     DESTINATION ${CMAKE_INSTALL_DATADIR}/quillfen)

@@ -27,6 +27,9 @@ VERSION = sys.argv.pop(1)
 INSTALLED = sys.argv.pop(1) == "1"
 HERE = os.path.dirname(os.path.abspath(__file__))
 CANNED = os.path.join(HERE, "canned_replay.py")
+# A replay of series_column_interleaved.csv by --series tank, as the replay
+# program prints it; series_column_recording.csv is that recording with each
+# tank's rows together.
 SERIES_COLUMN_OUTPUT = os.path.join(HERE, "series_column_output.csv")
 USAGE = "usage: plot-replay [--replay PROGRAM] [--title TEXT] [--epoch] [REPLAY-OPTION]... SERIES PICTURE"
 SVG = "{http://www.w3.org/2000/svg}"
@@ -78,12 +81,26 @@ class Svg:
         return [sorted(row) for y, row in sorted(rows.items()) if len(row) > 1]
 
     def level_lines(self, colour):
-        """The number of points of each solid line drawn in colour: the
-        level's lines and the legend's (the bars are faint: they carry an
-        opacity)."""
+        """The number of points of each solid line drawn in colour, its
+        pieces joined where one ends at the next one's start: the level's
+        lines and the legend's (the bars are faint: they carry an opacity)."""
         r, g, b = colour
         pattern = r"<path stroke='rgb\(\s*%d,\s*%d,\s*%d\)'\s+d='([^']*)'" % (r, g, b)
-        return sorted(len(re.findall(r"[ML]", d)) for d in re.findall(pattern, self.source))
+        pieces = []
+        for d in re.findall(pattern, self.source):
+            for move in re.split(r"(?=M)", d.strip()):
+                points = [(float(x), float(y)) for x, y in re.findall(r"[ML]\s*([-\d.]+),([-\d.]+)", move)]
+                if len(points) > 1:  # a move alone draws nothing
+                    pieces.append(points)
+        lines = []
+        for piece in pieces:
+            for line in lines:  # gnuplot rounds to hundredths of a pixel
+                if max(abs(a - b) for a, b in zip(line[-1], piece[0])) < 0.02:
+                    line.extend(piece[1:])
+                    break
+            else:
+                lines.append(list(piece))
+        return sorted(len(line) for line in lines)
 
     def symbols(self, number, colour=None):
         """How many of gnuplot's point symbol NUMBER are drawn (in colour,
@@ -129,12 +146,13 @@ class Case(unittest.TestCase):
 
 class Pictures(Case):
     def test_every_example_becomes_a_png_and_an_svg(self):
+        options = {"tanks.csv": ["--epoch", "--columns", "time,level", "--series", "tank"]}
         for name in sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".csv")):
             with self.subTest(name):
-                result = plot(os.path.join(EXAMPLES, name), self.picture)
+                result = plot(*options.get(name, []), os.path.join(EXAMPLES, name), self.picture)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual(png_size(self.picture), (1200, 700))
-                svg = self.draw_svg(os.path.join(EXAMPLES, name))
+                svg = self.draw_svg(*options.get(name, []), os.path.join(EXAMPLES, name))
                 self.assertIn(name, svg.strings())  # the title
                 self.assert_ticks_readable(svg, name)
                 os.unlink(self.picture)
@@ -165,7 +183,7 @@ class Pictures(Case):
         # Bytes that are not UTF-8, as in a file name of another encoding,
         # are shown as \xNN: the SVG stays well-formed.
         latin1 = self.series(os.fsdecode(b"K\xe4lte.csv"), "0,0.9\n300,0.8\n")
-        self.assertIn("K\\xE4lte.csv", self.draw_svg(latin1).strings())
+        self.assertIn("K\\xe4lte.csv", self.draw_svg(latin1).strings())
 
     def test_one_colour_a_series_and_short_legend(self):
         blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
@@ -196,9 +214,10 @@ class Pictures(Case):
         for entry in ("level not a number (top edge)", "level infinite (top edge)",
                       "level minus infinite (bottom edge)"):
             self.assertIn(entry, svg.strings())
-        # Each marked sample has its interval up to its next check (an open
-        # circle, symbol 5); only the first call's 7200 runs off the edge.
-        self.assertEqual(svg.symbols(5, blue), 6)
+        # Each sample, marked ones included, has its interval up to its next
+        # check (an open circle, symbol 5): the first call's 7200 is within
+        # three times the samples' span of the last.
+        self.assertEqual(svg.symbols(5, blue), 7)
         # The line of the level goes on past the marks through the three
         # numbers, so no clear is suggested.
         self.assertEqual(svg.symbols(6, blue), 3 + 1)
@@ -216,13 +235,26 @@ class Pictures(Case):
 
 
 class Axes(Case):
-    def test_x_range_follows_the_samples_and_far_checks_are_cut(self):
-        # The first call asks for 7200, the samples end at 2600.
-        path = self.series("short.csv", "".join(f"{t},{0.9 - t / 10000}\n" for t in range(0, 2700, 200)))
-        svg = self.draw_svg(path)
-        labels = [float(text) for text in svg.x_tick_rows()[0] for text in [text[1]]]
-        self.assertEqual(max(labels), 2500)
-        self.assertIn("next check beyond the right edge", svg.strings())
+    def test_x_range_reaches_the_next_checks_of_a_short_series(self):
+        blue = (29, 78, 137)
+        cases = [  # samples, the last tick label's least and most, next checks shown, any cut
+            # Over 2600, asking for 7200 to 8000: the range reaches them, as
+            # it may up to 2600 + 3 * 2600.
+            ("a short series", [(t, 0.9 - t / 10000) for t in range(0, 2700, 200)], 8000, 10400, 13, False),
+            # Three samples over 100, each asking for thousands later: the
+            # range is the samples', and the bars end in arrows at its edge.
+            ("a very short series", [(0, 0.9), (50, 0.89), (100, 0.88)], 90, 110, 0, True),
+            # One sample: its next check, up to three times its interval.
+            ("a single sample", [(0, 0.9)], 6000, 21600, 1, False),
+        ]
+        for what, samples, least, most, shown, cut in cases:
+            with self.subTest(what):
+                path = self.series("short.csv", "".join(f"{x},{y}\n" for x, y in samples))
+                svg = self.draw_svg(path)
+                last = max(float(text) for _, text in svg.x_tick_rows()[0])
+                self.assertTrue(least <= last <= most, last)
+                self.assertGreaterEqual(svg.symbols(5, blue), shown)  # open circles: next checks
+                self.assertEqual("next check beyond the right edge" in svg.strings(), cut)
         uncut = self.draw_svg(os.path.join(EXAMPLES, "draining.csv"))
         self.assertNotIn("next check beyond the right edge", uncut.strings())
 
@@ -245,34 +277,51 @@ class Axes(Case):
 
     def test_epoch_labels_are_utc_dates_that_never_overlap(self):
         start = 1741932000  # 2025-03-14 06:00:00 UTC
-        cases = [
-            ("5 seconds", 0.5, 11, "%H:%M:%S"),
-            ("10 minutes", 60, 11, "%H:%M"),
-            ("6 hours", 1800, 13, "%H:%M"),
-            ("a day over midnight", 7200, 13, "%H:%M"),
-            ("3 weeks", 86400, 22, "%Y-%m-%d"),
-            ("a year", 86400 * 30, 13, "%Y-%m"),
-            ("40 years", 86400 * 365, 41, "%Y"),
+        utc = datetime.timezone.utc
+        cases = [  # what, step, samples, the form of a tick's label, the days dated under the ticks
+            ("5 seconds", 0.5, 11, "%H:%M:%S", 1),
+            ("10 minutes", 60, 11, "%H:%M", 1),
+            ("6 hours", 1800, 13, "%H:%M", 1),
+            ("a day over midnight", 7200, 13, "%H:%M", 2),
+            ("3 weeks", 86400, 22, "%Y-%m-%d", 0),
+            ("100 days", 86400 * 10, 11, "%Y-%m", 0),
+            ("a year", 86400 * 30, 13, "%Y-%m", 0),
+            ("11 years", 86400 * 400, 11, "%Y", 0),
+            ("40 years", 86400 * 365, 41, "%Y", 0),
         ]
-        for what, step, count, form in cases:
+        for what, step, count, form, days in cases:
             with self.subTest(what):
                 path = self.series("e.csv", "".join(f"{start + i * step!r},0.5\n" for i in range(count)))
                 svg = self.draw_svg("--epoch", path)
                 self.assertIn("time (UTC)", svg.strings())
                 self.assert_ticks_readable(svg, what)
-                first, last = (datetime.datetime.fromtimestamp(t, datetime.timezone.utc)
-                               for t in (start, start + (count - 1) * step))
-                rows = svg.x_tick_rows()
-                labels = [text for _, text in rows[0]]
-                if form.startswith("%H"):  # the date is the second row
-                    labels = [f"{date} {text}" for (_, text), (_, date) in zip(rows[0], rows[1])]
-                    form = "%Y-%m-%d " + form
-                shown = [datetime.datetime.strptime(text, form).replace(tzinfo=datetime.timezone.utc)
-                         for text in labels]
-                self.assertEqual(shown, sorted(set(shown)), labels)
-                self.assertLessEqual(len(labels), 8)
-                # Every label is a time within the samples' span.
-                self.assertTrue(first.strftime(form) <= labels[0] and labels[-1] <= last.strftime(form), labels)
+                ticks = svg.x_tick_rows()[0]
+                tick_y = next(y for x, y, anchor, text in svg.texts if (x, text) == ticks[0])
+                # The date once a day, under the first tick of that day.
+                dates = sorted((x, text) for x, y, anchor, text in svg.texts
+                               if y > tick_y and re.fullmatch(r"\d{4}-\d{2}-\d{2}", text))
+                self.assertEqual(len(dates), days, dates)
+                if days:
+                    self.assertEqual(dates[0][0], ticks[0][0])
+                    shown, date = [], None
+                    for x, text in ticks:
+                        if dates and dates[0][0] == x:
+                            date = dates.pop(0)[1]
+                        elif shown:  # a tick without a date is on the day of the one before
+                            self.assertEqual(shown[-1].date(), (shown[-1] + datetime.timedelta(seconds=1)).date())
+                        shown.append(datetime.datetime.strptime(f"{date} {text}", "%Y-%m-%d " + form)
+                                     .replace(tzinfo=utc))
+                    self.assertFalse(dates, "dates under no tick")
+                    self.assertEqual(len({time.date() for time in shown}), days)
+                else:
+                    shown = [datetime.datetime.strptime(text, form).replace(tzinfo=utc) for _, text in ticks]
+                self.assertEqual(shown, sorted(set(shown)), ticks)
+                self.assertLessEqual(len(ticks), 8)
+                # Every label is a time within the x range: the samples and
+                # up to three times their span beyond.
+                first = datetime.datetime.fromtimestamp(start, utc)
+                span = datetime.timedelta(seconds=(count - 1) * step)
+                self.assertTrue(first - span / 10 <= shown[0] and shown[-1] <= first + 4 * span, ticks)
 
     def test_epoch_refuses_times_beyond_the_calendar(self):
         path = self.series("far.csv", "0,0.5\n1e300,0.4\n")
@@ -300,9 +349,13 @@ class PassThrough(Case):
         self.assertEqual(result.returncode, 2)
         self.assertIn("/nonexistent/libquillfen.so.1", result.stderr)
         self.assertFalse(os.path.exists(self.picture))
-        result = plot("--no-such-option", example, self.picture)
-        self.assertEqual(result.returncode, 2)
-        self.assertRegex(result.stderr, r"quillfen-replay: .*--no-such-option")
+        for keep_going in ([], ["--keep-going"]):  # which gathers the replay program's messages
+            with self.subTest(keep_going=keep_going):
+                result = plot(*keep_going, "--no-such-option", example, self.picture)
+                self.assertEqual(result.returncode, 2)
+                self.assertRegex(result.stderr, r"quillfen-replay: .*--no-such-option")
+                self.assertNotIn("plot-replay:", result.stderr)
+                self.assertFalse(os.path.exists(self.picture))
 
     def test_every_other_option_reaches_the_replay_program_in_order(self):
         env, arguments = self.canned()
@@ -328,16 +381,48 @@ class PassThrough(Case):
 
     def test_series_column_output(self):
         with open(SERIES_COLUMN_OUTPUT, encoding="utf-8") as f:
-            canned = f.read()
-        # Series breaks as empty lines, as the replay program prints them, and
-        # only as changes of the value.
-        for what, output in [("empty lines", SERIES_COLUMN_OUTPUT),
-                             ("changes of the value", self.series("joined.csv", canned.replace("\n\n", "\n")))]:
+            header, *rows = re.findall(r'(?:"(?:[^"]|"")*"|[^"\n])*\n', f.read())
+        tank = [row.rsplit(",", 3)[0] for row in rows]
+        by_tank = [row for value in dict.fromkeys(tank) for row, of in zip(rows, tank) if of == value]
+        # Rows of the tanks interleaved, as the replay program prints them,
+        # and each tank's rows together, as it printed them before, with a
+        # series break between tanks.
+        for what, text in [("interleaved", header + "".join(rows)),
+                           ("in blocks", header + "".join(by_tank[:4]) + "\n" + "".join(by_tank[4:7]) + "\n"
+                            + "".join(by_tank[7:]))]:
             with self.subTest(what):
-                env, _ = self.canned(output=output)
+                env, _ = self.canned(output=self.series("output.csv", text))
                 svg = self.draw_svg("--epoch", "recording.csv", replay=CANNED, env=env)
-                # The series' values as CSV reads them, a line end shown as \x0A.
-                self.assert_three_tanks(svg, "tank = line\\x0Aend")
+                # The series' values as CSV reads them, a line end shown as \x0a.
+                self.assert_three_tanks(svg, "tank = line\\x0aend")
+
+    def test_interleaved_tanks_keep_their_colour_and_line(self):
+        blue, orange, green = (29, 78, 137), (224, 122, 0), (46, 139, 87)
+        # Three tanks in the order a logger wrote them; b comes back after
+        # a long absence, c is seen once; the empty line is a clear of every
+        # series, which breaks every line but keeps each tank's colour.
+        output = self.series("output.csv", "tank,x,y,interval\n" + "".join(f"{row}\n" for row in [
+            "a,0,0.9,7200", "b,0,0.8,7200", "a,100,0.88,7000", "c,150,0.5,1800", "a,200,0.86,6900",
+            "a,300,0.84,6800", "b,300,0.7,1800", "a,400,0.82,6700", "", "b,500,0.6,1800", "a,500,0.8,7200",
+            "a,600,0.78,7000", "b,600,0.55,1800"]))
+        env, _ = self.canned(output=output)
+        svg = self.draw_svg("t.csv", replay=CANNED, env=env)
+        strings = svg.strings()
+        self.assertEqual([strings.count(f"tank = {tank}") for tank in "abc"], [1, 1, 1])
+        self.assertFalse([text for text in strings if text.startswith("series ")])
+        # Filled circles: seven of a, four of b, one of c, and each one's in
+        # the legend; a's line joins its rows across b's and c's up to the
+        # clear, and again after it.
+        self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange), svg.symbols(6, green)), (8, 5, 2))
+        self.assertEqual((svg.level_lines(blue), svg.level_lines(orange), svg.level_lines(green)),
+                         ([2, 2, 5], [2, 2, 2], [2]))
+
+    def test_more_tanks_than_colours(self):
+        rows = "".join(f"tank {i % 10},{i * 10},{0.9 - i * 0.001:.3f},7200\n" for i in range(40))
+        env, _ = self.canned(output=self.series("output.csv", "tank,x,y,interval\n" + rows))
+        strings = self.draw_svg("t.csv", replay=CANNED, env=env).strings()
+        self.assertIn("level: 10 series, one colour each, repeating after 8", strings)
+        self.assertFalse([text for text in strings if text.startswith("tank = ")])
 
     def skip_unless_replay_has(self, *options):
         help_text = subprocess.run([REPLAY, "--help"], capture_output=True, text=True).stdout
@@ -351,13 +436,20 @@ class PassThrough(Case):
                             os.path.join(HERE, "series_column_recording.csv"))
         self.assert_three_tanks(svg, "tank = west")
 
+    def test_interleaved_recording_of_the_real_replay_program(self):
+        # --max-series came with each series' own window.
+        self.skip_unless_replay_has("--columns", "--series", "--max-series")
+        svg = self.draw_svg("--epoch", "--columns", "time,level", "--series", "tank",
+                            os.path.join(HERE, "series_column_interleaved.csv"))
+        self.assert_three_tanks(svg, "tank = west")
+
     def test_series_names_in_the_legend(self):
         cases = [  # the value as the replay program prints it, and as the legend shows it
             (b"tank " + b"x" * 60, "site = tank " + "x" * 25 + "..."),
             ("\u00e9".encode() * 45, "site = " + "\u00e9" * 30 + "..."),
-            (b"K\xe4lte", "site = K\\xE4lte"),
+            (b"K\xe4lte", "site = K\\xe4lte"),
             (b"'; system(\"touch ran\")`ls`", "site = '; system(\"touch ran\")`ls`"),
-            ("\u041a\u0432\u0438 \uffff".encode() + b" \xe2\x82", "site = \u041a\u0432\u0438 \\xEF\\xBF\\xBF \\xE2\\x82"),
+            ("\u041a\u0432\u0438 \uffff".encode() + b" \xe2\x82", "site = \u041a\u0432\u0438 \\xef\\xbf\\xbf \\xe2\\x82"),
         ]
         for value, shown in cases:
             with self.subTest(shown):
@@ -382,13 +474,44 @@ class PassThrough(Case):
         self.assertEqual(plot("--keep-going", "s.csv", self.picture, replay=CANNED, env=env).returncode, 2)
         self.assertFalse(os.path.exists(self.picture))
 
+    def test_keep_going_breaks_the_lines_at_a_skipped_line(self):
+        blue, orange = (29, 78, 137), (224, 122, 0)
+        # The replay program's messages, which --keep-going puts in the same
+        # stream as its results, each after the results of the lines before.
+        messages = ["it's:3: y 'oops' has characters after the number",
+                    "it's:6: expected two fields x,y, found one: 'x'",
+                    "quillfen-replay: 2 bad lines skipped"]
+        # A result is one whatever its series' name.
+        output = self.series("output.csv", "\n".join([
+            "tank,x,y,interval", "a,0,0.9,7200", "b,0,0.7,1800", messages[0], "a,100,0.88,7000",
+            "a,200,0.86,6900", "b,200,0.6,1800", messages[1], "a,300,0.84,6800", "it's:9: c,400,0.5,1800",
+            messages[2]]) + "\n")
+        env, _ = self.canned(output=output, status=1)
+        result = plot("--keep-going", "it's", self.vector, replay=CANNED, env=env)
+        self.assertEqual((result.returncode, result.stderr.splitlines()), (1, messages))
+        svg = Svg(self.vector)
+        self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange)), (4 + 1, 2 + 1))
+        self.assertIn("tank = it's:9: c", svg.strings())
+        # a: 0 | 100, 200 | 300; b: 0 | 200; and the legend's lines.
+        self.assertEqual((svg.level_lines(blue), svg.level_lines(orange)), ([2, 2], [2]))
+        self.assertIn("2 bad lines skipped: the level lines break there", svg.strings())
+        # Without --keep-going the replay program's messages are its own.
+        env, _ = self.canned(output=self.series("output.csv", "x,y,interval\n0,0.9,7200\n"))
+        self.assertNotIn("bad lines skipped", self.draw_svg("it's", replay=CANNED, env=env).strings())
+
     def test_keep_going_of_the_real_replay_program(self):
         self.skip_unless_replay_has("--keep-going")
-        series = self.series("bad.csv", "0,0.9\n300,oops\n600,0.8\n")
+        series = self.series("bad.csv", "0,0.9\n300,oops\n600,0.8\n900,0.7\n")
         result = plot("--keep-going", series, self.vector)
         self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn("bad.csv:2:", result.stderr)
-        self.assertEqual(Svg(self.vector).symbols(6, (29, 78, 137)), 2 + 1)
+        # Its messages, and none of its results, on standard error.
+        messages = result.stderr.splitlines()
+        self.assertEqual([message.startswith(prefix) for message, prefix in
+                          zip(messages, [f"{series}:2: y 'oops' ", "quillfen-replay: 1 bad line"])], [True, True])
+        self.assertEqual(len(messages), 2, messages)
+        svg = Svg(self.vector)
+        self.assertEqual(svg.symbols(6, (29, 78, 137)), 3 + 1)
+        self.assertEqual(svg.level_lines((29, 78, 137)), [2, 2])  # 0 | 600, 900
 
     def test_output_that_is_not_the_replay_programs_is_refused(self):
         for what, text in [("another header", "a,b\n1,2\n"), ("a short line", "x,y,interval\n1,2\n")]:
@@ -456,6 +579,27 @@ class CommandLine(Case):
                     self.assertIn("none.csv", result.stderr)
                 self.assertFalse(os.path.exists(self.picture))
                 self.assertFalse(os.path.exists(missing))
+
+    def test_messages_show_names_in_utf8_and_other_bytes_escaped(self):
+        example = os.path.join(EXAMPLES, "refill.csv")
+        d = self.dir.name
+        empty = self.series("F\u00fcllstand.csv", "time,level\n")
+        cases = [  # arguments, the message
+            ([example, f"{d}/F\u00fcllstand/x.png"],
+             f"plot-replay: cannot write {d}/F\u00fcllstand/x.png: there is no folder {d}/F\u00fcllstand"),
+            ([example, os.fsdecode(d.encode() + b"/K\xe4lte/x.png")],
+             f"plot-replay: cannot write {d}/K\\xe4lte/x.png: there is no folder {d}/K\\xe4lte"),
+            ([example, "\u0443\u0440\u043e\u0432\u0435\u043d\u044c\n.jpg"],
+             "plot-replay: \u0443\u0440\u043e\u0432\u0435\u043d\u044c\\x0a.jpg: the picture's name must end in .png or .svg"),
+            ([empty, self.picture], f"plot-replay: {empty} has no samples"),
+            # A backslash is itself: no echo reads "\\n" as a line end.
+            ([example, "a\\nb\\c.jpg"], "plot-replay: a\\nb\\c.jpg: the picture's name must end in .png or .svg"),
+        ]
+        for args, message in cases:
+            with self.subTest(message):
+                result = subprocess.run([PLOT, "--replay", REPLAY, *args], capture_output=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr.decode("utf-8").splitlines()[:1], [message])
 
     def test_a_folder_that_is_not_writable(self):
         folder = os.path.join(self.dir.name, "locked")
