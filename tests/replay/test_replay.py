@@ -195,19 +195,22 @@ class GoodInput(unittest.TestCase):
         self.assertEqual(run(stdin="0,0.9").stdout, "x,y,interval\n0,0.9,7200\n")
 
     def test_shipped_examples_replay_and_round_trip(self):
+        # The recordings of many tanks, as their comments say to replay them.
+        options = {"tanks.csv": ["--columns", "time,level", "--series", "tank"]}
         for name in sorted(os.listdir(EXAMPLES)):
             if not name.endswith(".csv"):
                 continue
             with self.subTest(example=name):
-                result = run(os.path.join(EXAMPLES, name))
+                result = run(*options.get(name, []), os.path.join(EXAMPLES, name))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 rows = result.stdout.splitlines()
-                self.assertEqual(rows[0], "x,y,interval")
+                self.assertEqual(rows[0], "tank,x,y,interval" if name in options else "x,y,interval")
                 self.assertGreater(len(rows), 5)
                 with open(os.path.join(EXAMPLES, name)) as f:
                     clears = sum(line.strip() == "clear" for line in f)
                 self.assertEqual(rows.count(""), clears)
                 for row in filter(None, rows[1:]):
+                    row = row.split(",", 1)[1] if name in options else row
                     for field in row.split(","):
                         # Python's repr is also the shortest round trip, in its own layout.
                         self.assertEqual(significant_digits(field), significant_digits(repr(float(field))), row)
