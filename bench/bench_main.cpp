@@ -106,6 +106,16 @@ void printSummary(const SummaryReporter& reporter) {
             "(target at least 0.67: %s)\n",
             rate / 1e6, share, verdict(share >= 2.0 / 3.0));
     }
+    const Run* inTurn = reporter.find("BM_ReplayTanksInTurn/1000000/");
+    const Run* interleaved = reporter.find("BM_ReplayTanksInterleaved/1000000/");
+    if (inTurn != nullptr && interleaved != nullptr && !inTurn->error_occurred &&
+        !interleaved->error_occurred) {
+        const double times = counter(*inTurn, "samples_per_s") / counter(*interleaved, "samples_per_s");
+        std::printf(
+            "  replay, 1,000 tanks interleaved  %.2f M samples/s, %.2f times the time of the tanks in turn "
+            "(target at most 3: %s)\n",
+            counter(*interleaved, "samples_per_s") / 1e6, times, verdict(times <= 3.0));
+    }
     if (small != nullptr && large != nullptr && !small->error_occurred && !large->error_occurred) {
         // Ten times the samples may cost at most 1 MiB more.
         const double grown = counter(*large, "peak_KiB") - counter(*small, "peak_KiB");

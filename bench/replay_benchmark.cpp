@@ -3,16 +3,20 @@
 // second, and the child's peak resident memory, which must not depend on
 // the length of the series. The same series as a recording of four columns,
 // replayed with --columns and --series, must keep up with the plain one.
+// 1,000 tanks of 1,000 samples each, their rows interleaved at random and
+// replayed with --series, against the same samples tank after tank.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,19 +27,59 @@ namespace quillfen::bench {
 
 namespace {
 
-// The two layouts of a recording: time,level with a clear line at every
+// The layouts of a recording: time,level with a clear line at every
 // refill, or time,tank,level,temperature with a tank of its own for every
-// refill, so that both make the same calls.
-enum class Layout { kTwoColumns, kFourColumns };
+// refill, so that both make the same calls; and kTanks tanks of
+// kTankSamples samples, time,level tank after tank with a clear between
+// them, or time,tank,level with the tanks' rows interleaved at random.
+enum class Layout { kTwoColumns, kFourColumns, kTanksInTurn, kTanksInterleaved };
+
+constexpr std::size_t kTanks = 1000;
+constexpr std::size_t kTankSamples = 1000;
+
+// Each tank's samples are a stretch of the falling series of its own; the
+// refills within it are rises of its level, with no clear.
+std::string tanksRecording(bool interleaved) {
+    const std::vector<SeriesPoint> points = fallingSeries(kTanks * kTankSamples);
+    std::vector<std::size_t> order;
+    for (std::size_t tank = 0; tank < kTanks; ++tank) {
+        order.insert(order.end(), kTankSamples, tank);
+    }
+    if (interleaved) {
+        std::mt19937_64 random(26);
+        std::shuffle(order.begin(), order.end(), random);
+    }
+    std::vector<std::size_t> next(kTanks, 0);
+    std::string text = interleaved ? "time,tank,level\n" : "time,level\n";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::size_t tank = order[i];
+        if (!interleaved && i != 0 && tank != order[i - 1]) {
+            text += "clear\n";
+        }
+        const SeriesPoint& p = points[tank * kTankSamples + next[tank]++];
+        appendShortest(text, p.x);
+        text += ',';
+        if (interleaved) {
+            text += "tank-" + std::to_string(tank) + ',';
+        }
+        appendShortest(text, p.y);
+        text += '\n';
+    }
+    return text;
+}
 
 // Written once per length and layout; removed when the benchmark program ends.
 class SeriesFile {
   public:
     SeriesFile(std::size_t samples, Layout layout) {
         path_ = (std::filesystem::temp_directory_path() /
-                 ("quillfen-bench-" + std::to_string(getpid()) + "-" + std::to_string(samples) +
-                  (layout == Layout::kFourColumns ? "-4" : "") + ".csv"))
+                 ("quillfen-bench-" + std::to_string(getpid()) + "-" + std::to_string(samples) + "-" +
+                  std::to_string(static_cast<int>(layout)) + ".csv"))
                     .string();
+        if (layout == Layout::kTanksInTurn || layout == Layout::kTanksInterleaved) {
+            write(tanksRecording(layout == Layout::kTanksInterleaved));
+            return;
+        }
         std::string text = layout == Layout::kFourColumns ? "time,tank,level,temperature\n" : "time,level\n";
         bool first = true;
         unsigned long tank = 0;
@@ -58,15 +102,19 @@ class SeriesFile {
             }
             text += '\n';
         }
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        ok_ = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok_ = f != nullptr && std::fclose(f) == 0 && ok_;
+        write(text);
     }
     ~SeriesFile() { std::remove(path_.c_str()); }
     const std::string& path() const { return path_; }
     bool ok() const { return ok_; }
 
   private:
+    void write(const std::string& text) {
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        ok_ = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok_ = f != nullptr && std::fclose(f) == 0 && ok_;
+    }
+
     std::string path_;
     bool ok_ = false;
 };
@@ -89,7 +137,7 @@ struct ChildRun {
 
 ChildRun runReplay(const std::string& input, Layout layout) {
     std::vector<const char*> argv = {QUILLFEN_BENCH_REPLAY};
-    if (layout == Layout::kFourColumns) {
+    if (layout == Layout::kFourColumns || layout == Layout::kTanksInterleaved) {
         argv.insert(argv.end(), {"--columns", "time,level", "--series", "tank"});
     }
     argv.push_back(input.c_str());
@@ -149,6 +197,26 @@ void BM_ReplayColumnsAndSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayColumnsAndSeries)
     ->Arg(1000000)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// 1,000 tanks, tank after tank as time,level with a clear between them, and
+// interleaved at random as time,tank,level with --series tank.
+void BM_ReplayTanksInTurn(benchmark::State& state) {
+    replay(state, Layout::kTanksInTurn);
+}
+BENCHMARK(BM_ReplayTanksInTurn)
+    ->Arg(kTanks* kTankSamples)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReplayTanksInterleaved(benchmark::State& state) {
+    replay(state, Layout::kTanksInterleaved);
+}
+BENCHMARK(BM_ReplayTanksInterleaved)
+    ->Arg(kTanks* kTankSamples)
     ->UseManualTime()
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);

@@ -7,7 +7,9 @@
 // semicolon-separated recording of four columns with a series column (no
 // sample's series value may start with a byte order mark), and every field
 // it splits into, written back as a CSV field and split again, is the
-// same field.
+// same field. A line of two fields reads the same by the quick way of x,y
+// lines as by the way of lines of any number of fields, and so does it with
+// a decimal comma and with runs of blanks between the fields.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -89,6 +91,37 @@ void checkFieldsRoundTrip(quillfen::LineParser& parser, std::string_view line) {
     }
 }
 
+// The same line read as exactly x,y and as the first two of any number of
+// fields: where it has two fields, both readings agree.
+void checkBothReadings(std::string_view line, char delimiter, bool decimalComma) {
+    quillfen::LineFormat two;
+    two.delimiter = delimiter;
+    two.decimalComma = decimalComma;
+    quillfen::LineFormat any = two;
+    any.twoFields = false;
+    quillfen::LineParser quick(two);
+    quillfen::LineParser slow(any);
+    const quillfen::ReplayLine& a = quick.parse(line);
+    const quillfen::ReplayLine& b = slow.parse(line);
+    // Each says so where the line has not two fields.
+    const auto counted = [](const std::string& message) {
+        return message.rfind("expected two fields", 0) == 0 || message.rfind("expected at least", 0) == 0;
+    };
+    const bool twoFields = !counted(a.message) && !counted(b.message);
+    if (a.kind == quillfen::LineKind::kError || a.kind == quillfen::LineKind::kNames) {
+        if (a.message.empty()) {
+            fail("rejected without a message (x,y)", line);
+        }
+    }
+    if (a.kind == quillfen::LineKind::kSample &&
+        (b.kind != quillfen::LineKind::kSample || !sameValue(a.x, b.x) || !sameValue(a.y, b.y))) {
+        fail("a sample read as x,y is not the same sample among any number of fields", line);
+    }
+    if (twoFields && (a.kind != b.kind || a.message != b.message)) {
+        fail("two fields read otherwise as x,y than among any number of fields", line);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -128,6 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("a series value with a byte order mark", line);
     }
     checkFieldsRoundTrip(parser, line);
+    for (const char delimiter : {',', ';', '\t', ' '}) {
+        checkBothReadings(line, delimiter, false);
+        if (delimiter != ',') {
+            checkBothReadings(line, delimiter, true);
+        }
+    }
     if (size >= sizeof(double)) {
         double any;
         std::memcpy(&any, data, sizeof any);

@@ -353,7 +353,7 @@ class PassThrough(Case):
             with self.subTest(keep_going=keep_going):
                 result = plot(*keep_going, "--no-such-option", example, self.picture)
                 self.assertEqual(result.returncode, 2)
-                self.assertIn("quillfen-replay: unknown option --no-such-option", result.stderr)
+                self.assertRegex(result.stderr, r"quillfen-replay: .*--no-such-option")
                 self.assertNotIn("plot-replay:", result.stderr)
                 self.assertFalse(os.path.exists(self.picture))
 

@@ -1,9 +1,11 @@
 """quillfen-replay on good and bad input: what it prints, where, and how it
 exits."""
 
+import csv
 import itertools
 import os
 import pty
+import random
 import resource
 import select
 import signal
@@ -34,13 +36,13 @@ MAX_LINE = 1 << 20
 
 def run(*args, stdin="", merged=False, **options):
     """The replay program's result; stdin is text (sent as UTF-8) or bytes.
-    Everything it prints is ASCII. merged: standard error goes into the
+    Everything it prints is UTF-8. merged: standard error goes into the
     same stream as standard output, to show their order."""
     data = stdin.encode() if isinstance(stdin, str) else stdin
     result = subprocess.run([REPLAY, *args], input=data, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT if merged else subprocess.PIPE, **options)
-    result.stdout = result.stdout.decode("ascii")
-    result.stderr = result.stderr.decode("ascii") if result.stderr is not None else None
+    result.stdout = result.stdout.decode()
+    result.stderr = result.stderr.decode() if result.stderr is not None else None
     return result
 
 
@@ -193,19 +195,22 @@ class GoodInput(unittest.TestCase):
         self.assertEqual(run(stdin="0,0.9").stdout, "x,y,interval\n0,0.9,7200\n")
 
     def test_shipped_examples_replay_and_round_trip(self):
+        # The recordings of many tanks, as their comments say to replay them.
+        options = {"tanks.csv": ["--columns", "time,level", "--series", "tank"]}
         for name in sorted(os.listdir(EXAMPLES)):
             if not name.endswith(".csv"):
                 continue
             with self.subTest(example=name):
-                result = run(os.path.join(EXAMPLES, name))
+                result = run(*options.get(name, []), os.path.join(EXAMPLES, name))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 rows = result.stdout.splitlines()
-                self.assertEqual(rows[0], "x,y,interval")
+                self.assertEqual(rows[0], "tank,x,y,interval" if name in options else "x,y,interval")
                 self.assertGreater(len(rows), 5)
                 with open(os.path.join(EXAMPLES, name)) as f:
                     clears = sum(line.strip() == "clear" for line in f)
                 self.assertEqual(rows.count(""), clears)
                 for row in filter(None, rows[1:]):
+                    row = row.split(",", 1)[1] if name in options else row
                     for field in row.split(","):
                         # Python's repr is also the shortest round trip, in its own layout.
                         self.assertEqual(significant_digits(field), significant_digits(repr(float(field))), row)
@@ -219,7 +224,13 @@ class BadInput(unittest.TestCase):
         ("clear in capitals", "CLEAR", "expected two fields x,y, found one: 'CLEAR'"),
         ("a lone NUL", "\x00", "expected two fields x,y, found one: '\\x00'"),
         ("a partial byte order mark", b"\xef\xbb", "expected two fields x,y, found one: '\\xef\\xbb'"),
-        ("DEL and bytes above ASCII are escaped", b"1,\x7f\x80\xc3\xa9\xff", "y '\\x7f\\x80\\xc3\\xa9\\xff' is not a number"),
+        ("DEL and bytes that are not UTF-8 are escaped, UTF-8 is not", b"1,\x7f\x80\xc3\xa9\xff",
+         "y '\\x7f\\x80\u00e9\\xff' is not a number"),
+        ("UTF-8 cut short, overlong, a surrogate, a C1 control, a byte order mark", b"1,\xc3 \xc0\xaf \xed\xa0\x80 \xc2\x85 \xef\xbb\xbfa",
+         "y '\\xc3 \\xc0\\xaf \\xed\\xa0\\x80 \\xc2\\x85 \\xef\\xbb\\xbfa' is not a number"),
+        ("a long text is cut before a character, not inside it", "1," + "9" * 39 + "\u00e9z",
+         "y '" + "9" * 39 + "'... (42 bytes) has characters after the number"),
+        ("a quote inside an unquoted field is part of it", '1,2"3', "y '2\"3' has characters after the number"),
         ("a long field is cut", "1," + "9" * 100 + "z", "y '" + "9" * 40 + "'... (101 bytes) has characters after the number"),
         ("a long line is cut", "x" * 5000, "expected two fields x,y, found one: '" + "x" * 40 + "'... (5000 bytes)"),
         ("a sign with no number", "+,0.5", "x '+' is not a number"),
@@ -249,7 +260,8 @@ class BadInput(unittest.TestCase):
         ("characters after the closing quote", '1,"0.5"x', "field 2 has characters after its closing quote: '\"0.5\"x'"),
         ("an empty quoted field", '1,""', "y is empty"),
         ("a quoted name", '1,"level"', "y 'level' is not a number"),
-        ("a decimal comma in quotes", '"0,5",0.2', "x '0,5' has a decimal comma; numbers take a decimal point"),
+        ("a decimal comma in quotes", '"0,5",0.2',
+         "x '0,5' has a decimal comma; numbers take a decimal point, or a comma with --decimal-comma"),
         ("a decimal comma gives fields", "0,5,0,9", "expected two fields x,y, found 4: '0,5,0,9'; choose the columns with --columns X,Y"),
     ]
 
@@ -423,14 +435,14 @@ class Usage(unittest.TestCase):
     def test_exit_2_cases(self):
         with tempfile.TemporaryDirectory() as folder:
             cases = [
-                ("unknown option", ["--frobnicate"], "unknown option --frobnicate", {}),
+                ("unknown option", ["--frobnicate"], "The following argument was not expected: --frobnicate", {}),
                 ("unreadable file", ["/nonexistent/series.csv"],
                  "cannot read /nonexistent/series.csv: No such file or directory", {}),
                 ("a folder", [folder], f"cannot read {folder}: Is a directory", {}),
                 ("a closed standard input", [], "cannot read standard input: Bad file descriptor",
                  {"preexec_fn": close_fd(0)}),
                 ("a read error", ["/proc/self/mem"], "error reading /proc/self/mem: Input/output error", {}),
-                ("more than one FILE", ["a.csv", "b.csv"], "more than one FILE: b.csv", {}),
+                ("more than one FILE", ["a.csv", "b.csv"], "The following argument was not expected: b.csv", {}),
                 ("library that is not there", ["--library", "/nonexistent/libx.so"],
                  "cannot load the library /nonexistent/libx.so: ", {}),
                 ("a file that is not a library", ["--library", REPLAY], "cannot load the library " + REPLAY + ": ", {}),
@@ -438,17 +450,17 @@ class Usage(unittest.TestCase):
                 ("a library without the entries, joined form", ["--library=" + C_LIBRARY], "no export named add", {}),
                 ("missing PATH", ["--library"], "--library: 1 required PATH missing", {}),
                 ("empty PATH", ["--library", ""], "--library PATH is empty", {}),
-                ("empty PATH, joined form", ["--library="], "--library PATH is empty", {}),
-                # The argument after an empty joined value is not the value.
-                ("empty PATH, joined form, then FILE", ["--library=", "series.csv"], "--library PATH is empty", {}),
-                ("a flag with a value", ["--keep-going=yes"], "--keep-going takes no value: --keep-going=yes", {}),
-                ("a flag with a value that turns it off", ["--keep-going=no"],
-                 "--keep-going takes no value: --keep-going=no", {}),
-                ("help with a value", ["--help=no"], "--help takes no value: --help=no", {}),
-                ("more than one FILE after --", ["a.csv", "--", "-b"], "more than one FILE: -b", {}),
-                ("an unknown option after FILE", ["a.csv", "--frob"], "unknown option --frob", {}),
-                ("an unknown option with a value", ["--frob=1"], "unknown option --frob=1", {}),
-                ("a short option", ["-k"], "unknown option -k", {}),
+                ("empty PATH, joined form", ["--library="], "--library: 1 required PATH missing", {}),
+                ("more than one FILE after --", ["a.csv", "--", "-b"], "The following arguments were not expected: -b --", {}),
+                ("an unknown option after FILE", ["a.csv", "--frob"], "The following argument was not expected: --frob", {}),
+                ("an unknown option with a value", ["--frob=1"], "The following argument was not expected: --frob=1", {}),
+                ("a short option", ["-k"], "The following argument was not expected: -k", {}),
+                ("no N", ["--max-series"], "--max-series: 1 required N missing", {}),
+                ("N of 0", ["--max-series", "0"], "--max-series takes a number from 1 to 999999999, found '0'", {}),
+                ("N below 0", ["--max-series=-1"], "--max-series takes a number from 1 to 999999999, found '-1'", {}),
+                ("N not a number", ["--max-series", "ten"], "--max-series takes a number from 1 to 999999999, found 'ten'", {}),
+                ("a decimal comma beside commas", ["--decimal-comma"],
+                 "--decimal-comma needs a --delimiter other than the comma, such as ';'", {}),
                 ("no CHAR", ["--delimiter"], "--delimiter: 1 required CHAR missing", {}),
             ]
             for what, args, message, options in cases:
@@ -478,6 +490,7 @@ class Usage(unittest.TestCase):
              "--keep-going,x,y,interval\na,0,0.9,7200\n"),
             ("a value with =", ["--series", "a=b"], "t,y,a=b\n0,0.9,a\n", "a=b,x,y,interval\na,0,0.9,7200\n"),
             ("a joined value with =", ["--series=a=b"], "t,y,a=b\n0,0.9,a\n", "a=b,x,y,interval\na,0,0.9,7200\n"),
+            ("the delimiter space", ["--delimiter", "space"], "0 0.9\n", "x,y,interval\n0,0.9,7200\n"),
         ]
         for what, args, text, expected in cases:
             with self.subTest(what):
@@ -569,10 +582,10 @@ class Columns(unittest.TestCase):
             ("three columns", ["--columns", "1,2,3"], SENSORS, "--columns takes two columns X,Y, found 3: '1,2,3'"),
             ("one column", ["--columns", "time"], SENSORS, "--columns takes two columns X,Y, found 1: 'time'"),
             ("an empty column", ["--columns", "time,"], SENSORS, "--columns names an empty column"),
-            ("an empty series", ["--series="], SENSORS, "--series names an empty column"),
+            ("an empty series", ["--series", ""], SENSORS, "--series names an empty column"),
             ("no value", ["--columns"], SENSORS, "--columns: 1 required X,Y missing"),
             ("no series value", ["--series"], SENSORS, "--series: 1 required COLUMN missing"),
-            ("an empty series, joined form, before FILE", ["--series=", "-"], SENSORS, "--series names an empty column"),
+            ("an empty series, joined form", ["--series="], SENSORS, "--series: 1 required COLUMN missing"),
             ("a name twice in the header", ["--columns", "time,level"], "time,level,level\n0,0.9,0.8\n",
              "-:1: --columns: column 'level' is in the header 'time,level,level' more than once, as columns 2 and 3; "
              "choose it by number"),
@@ -591,16 +604,91 @@ class Columns(unittest.TestCase):
 
 
 class Series(unittest.TestCase):
-    def test_each_run_of_a_value_is_a_series_of_its_own(self):
-        # north, south, north again: three series, each from an empty window.
-        expected = replay_two_columns([[("0", "0.9"), ("100", "0.8")], [("0", "0.5"), ("100", "0.45")], [("200", "0.7")]])
-        values = ["north", "north", "", "south", "south", "", "north"]
-        lines = [f"{value},{line}" if line else "" for value, line in zip(values, expected.splitlines())]
+    def test_each_value_is_a_series_of_its_own_wherever_its_rows_are(self):
+        # north, south, north again: north's third sample follows its second.
+        north = replay_two_columns([[("0", "0.9"), ("100", "0.8"), ("200", "0.7")]]).splitlines()
+        south = replay_two_columns([[("0", "0.5"), ("100", "0.45")]]).splitlines()
+        expected = [f"north,{north[0]}", f"north,{north[1]}", f"south,{south[0]}", f"south,{south[1]}",
+                    f"north,{north[2]}"]
         for args in [["--columns", "time,level", "--series", "tank"], ["--columns", "1,3", "--series", "2"]]:
             with self.subTest(args=args):
                 result = run(*args, stdin=SENSORS)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
-                self.assertEqual(result.stdout, "tank,x,y,interval\n" + "\n".join(lines) + "\n")
+                self.assertEqual(result.stdout, "tank,x,y,interval\n" + "\n".join(expected) + "\n")
+
+    def test_interleaved_tanks_give_each_tank_its_own_intervals_bit_for_bit(self):
+        # Each tank's rows, replayed alone, against the whole recording with
+        # the tanks' rows interleaved at random: names quoted and not, NaN
+        # levels, repeated times, a tank seen once, a tank with more than ten
+        # rows between others' rows, levels that rise.
+        rng = random.Random(26)
+        for recording in range(12):
+            with self.subTest(recording=recording):
+                tanks = {}
+                names = ["north", "south", '"east, upper"', '"say ""west"""', "Süd", "t1", '""', " padded "]
+                for name in rng.sample(names, rng.randint(2, len(names))):
+                    level = rng.uniform(0.05, 1.0)
+                    rows, time = [], rng.choice([0, 1700000000])
+                    for _ in range(rng.choice([1, 2, 5, 12, 30])):
+                        time += rng.choice([0, 0, 60, 100, 600, 0.5])
+                        level += rng.uniform(-0.05, 0.01)
+                        rows.append((repr(time), rng.choice(["nan", "-nan", repr(level), repr(level), repr(level)])))
+                    tanks[name] = rows
+                order = [name for name, rows in tanks.items() for _ in rows]
+                rng.shuffle(order)
+                taken = {name: iter(rows) for name, rows in tanks.items()}
+                text = "time,tank,level\n" + "".join(f"{x},{name},{y}\n" for name in order for x, y in [next(taken[name])])
+                result = run("--columns", "time,level", "--series", "tank", stdin=text)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                lines = result.stdout.splitlines()
+                self.assertEqual(len(lines), 1 + len(order))
+                got = {}
+                for line in lines[1:]:
+                    value, x, y, interval = next(csv.reader([line]))
+                    got.setdefault(value, []).append((x, y, bits(interval)))
+                for name, rows in tanks.items():
+                    alone = [line.split(",") for line in replay_two_columns([rows]).splitlines()]
+                    value = next(csv.reader([name.strip()])) [0] if name.strip().startswith('"') else name.strip()
+                    self.assertEqual(got[value], [(x, y, bits(interval)) for x, y, interval in alone], name)
+
+    def test_a_clear_clears_every_series_and_a_change_of_value_breaks_nothing(self):
+        cases = [
+            ("each series starts again after a clear", "t,y,s\n0,0.9,a\n0,0.5,b\nclear\n100,0.8,a\n100,0.45,b\n",
+             "a,0,0.9,7200\nb,0,0.5,7200\n\na,100,0.8,7200\nb,100,0.45,1800\n"),
+            ("a repeated header clears them too", "t,y,s\n0,0.9,a\n0,0.5,b\nt,y,s\n100,0.8,a\n",
+             "a,0,0.9,7200\nb,0,0.5,7200\n\na,100,0.8,7200\n"),
+            ("a clear before any sample, or after another, prints nothing", "t,y,s\nclear\n0,0.9,a\nclear\nclear\n0,0.5,b\n",
+             "a,0,0.9,7200\n\nb,0,0.5,7200\n"),
+        ]
+        for what, text, expected in cases:
+            with self.subTest(what):
+                result = run("--series", "s", stdin=text)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout, "s,x,y,interval\n" + expected)
+
+    def test_the_series_limit_is_a_usage_error_that_keeps_what_came_before(self):
+        text = "t,y,s\n0,0.9,a\n0,0.8,b\n10,0.85,a\n0,0.7,c\n"
+        for args in [[], ["--keep-going"]]:
+            with self.subTest(args=args):
+                result = run("--series", "s", "--max-series", "2", *args, stdin=text)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout.splitlines(),
+                                 ["s,x,y,interval", "a,0,0.9,7200", "b,0,0.8,7200", "a,10,0.85,150"])
+                self.assertEqual(result.stderr, "-:5: series 'c' is one more than the 2 series held at once; "
+                                                "raise the limit with --max-series N\n")
+        # A clear forgets them: the limit is on the series held at once.
+        result = run("--series", "s", "--max-series", "2", stdin="t,y,s\n0,0.9,a\n0,0.8,b\nclear\n0,0.7,c\n0,0.6,d\n")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+    def test_a_column_of_unique_values_hits_the_default_limit_in_little_memory(self):
+        _, _, _, small = feed_and_wait(["--series", "1"], [b"a,0,0.9\n"])
+        # A time column chosen by mistake: a new value on every row, forever.
+        rows = (f"{i},{i},0.9\n".encode() for i in itertools.count())
+        status, out, err, peak = feed_and_wait(["--series", "1"], rows, stdout=subprocess.DEVNULL)
+        self.assertEqual(status, 2)
+        self.assertEqual(err, "-:10001: series '10000' is one more than the 10000 series held at once; "
+                              "raise the limit with --max-series N\n")
+        self.assertLess(peak - small, 8 * 1024, f"peak {peak} KiB against {small} KiB")
 
     def test_values_and_names_are_written_as_csv_fields(self):
         cases = [
@@ -672,20 +760,6 @@ class Series(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual([line.split(",")[0] for line in result.stdout.splitlines()[1:] if line], ["n", "n"])
 
-    def test_clear_and_a_change_of_value_give_one_break(self):
-        text = "t,y,s\n0,0.9,a\nclear\n100,0.8,a\nclear\n200,0.7,b\n300,0.6,b\n"
-        result = run("--series", "s", stdin=text)
-        b = replay_two_columns([[("200", "0.7"), ("300", "0.6")]]).splitlines()
-        self.assertEqual(result.stdout, f"s,x,y,interval\na,0,0.9,7200\n\na,100,0.8,7200\n\nb,{b[0]}\nb,{b[1]}\n")
-
-    def test_memory_stays_flat_over_many_series(self):
-        _, _, _, small = feed_and_wait(["--series", "3"], [b"0,0.9,a\n"])
-        many = (f"{i},0.9,{i:0>1000}\n".encode() for i in range(20000))
-        status, out, err, peak = feed_and_wait(["--series", "3"], many, stdout=subprocess.DEVNULL)
-        self.assertEqual((status, err), (0, ""))
-        self.assertLess(peak - small, 16 * 1024, f"peak {peak} KiB against {small} KiB")
-
-
 class KeepGoing(unittest.TestCase):
     def test_bad_lines_are_reported_skipped_and_counted(self):
         text = "time,level\n0,0.9\nbad\n100,0.8\n1,2,3\n200,0.7\n"
@@ -708,6 +782,22 @@ class KeepGoing(unittest.TestCase):
                 self.assertEqual(result.stderr, f"-:2: line longer than {MAX_LINE} bytes\n"
                                                 "-:4: expected two fields x,y, found one: 'x'\n"
                                                 "quillfen-replay: 2 bad lines skipped\n")
+
+    def test_the_line_count_after_a_line_too_long_ending_in_cr_lf(self):
+        # CR and LF of the long line's end fall at every place around the
+        # reader's blocks of 64 KiB, in a file and through a pipe.
+        for extra in [1, 2, (1 << 16) - 7, (1 << 16) - 6, (1 << 16) - 5, 3 << 16]:
+            with self.subTest(extra=extra):
+                text = b"0,0.9\r\n" + b"7" * (MAX_LINE + extra) + b"\r\n100,0.8\r\nx\r\n"
+                with tempfile.NamedTemporaryFile(suffix=".csv") as f:
+                    f.write(text)
+                    f.flush()
+                    for args, stdin in [([f.name], b""), ([], text)]:
+                        result = run("--keep-going", *args, stdin=stdin)
+                        name = args[0] if args else "-"
+                        self.assertEqual(result.stderr, f"{name}:2: line longer than {MAX_LINE} bytes\n"
+                                                        f"{name}:4: expected two fields x,y, found one: 'x'\n"
+                                                        "quillfen-replay: 2 bad lines skipped\n")
 
     def test_nothing_skipped_exits_0_and_says_nothing(self):
         result = run("--keep-going", stdin="0,0.9\n")
@@ -739,10 +829,102 @@ class Spreadsheets(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
                 self.assertEqual(result.stdout, expected)
 
-    def test_a_decimal_comma_is_a_bad_line_that_says_so(self):
+    def test_a_decimal_comma_is_a_bad_line_that_names_the_option(self):
         result = run("--delimiter", ";", stdin="0;0.9\n100;0,8\n")
         self.assertEqual((result.returncode, result.stderr),
-                         (1, "-:2: y '0,8' has a decimal comma; numbers take a decimal point\n"))
+                         (1, "-:2: y '0,8' has a decimal comma; numbers take a decimal point, or a comma with --decimal-comma\n"))
+        # A comma that ends the field is no decimal comma: nothing follows it.
+        result = run("--delimiter", ";", stdin="100;0,\n")
+        self.assertEqual((result.returncode, result.stderr), (1, "-:1: y '0,' has characters after the number\n"))
+
+    def test_a_european_export_with_decimal_comma(self):
+        # As a spreadsheet in a German locale saves it: semicolons, quotes,
+        # decimal commas, CR LF and a byte order mark.
+        text = ('\ufeff"Zeit";"Behälter";"Füllstand"\r\n"0";"Nord";"0,9"\r\n"0";"Süd";"0,5"\r\n'
+                '"100";"Nord";"0,8"\r\n"100";"Süd";"0,45"\r\n')
+        result = run("--delimiter", ";", "--decimal-comma", "--columns", "Zeit,Füllstand", "--series", "Behälter",
+                     stdin=text)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        north = replay_two_columns([[("0", "0.9"), ("100", "0.8")]]).splitlines()
+        south = replay_two_columns([[("0", "0.5"), ("100", "0.45")]]).splitlines()
+        # The output keeps its own format: commas and decimal points.
+        self.assertEqual(result.stdout, f"Behälter,x,y,interval\nNord,{north[0]}\nSüd,{south[0]}\n"
+                                        f"Nord,{north[1]}\nSüd,{south[1]}\n")
+        cases = [
+            ("a point beside the comma", "0;1.000,5\n", "-:1: y '1.000,5' has a decimal point; with --decimal-comma numbers take a comma"),
+            ("a point alone", "0;0.5\n", "-:1: y '0.5' has a decimal point; with --decimal-comma numbers take a comma"),
+            ("two commas", "0;0,5,1\n", "-:1: y '0,5,1' has characters after the number"),
+            ("a comma and junk", "0,5x;1\n", "-:1: x '0,5x' has characters after the number"),
+        ]
+        for what, line, message in cases:
+            with self.subTest(what):
+                result = run("--delimiter", ";", "--decimal-comma", stdin=line)
+                self.assertEqual((result.returncode, result.stderr), (1, message + "\n"))
+        for what, line, printed in [("an exponent and a sign", "-1,5e2;+0,5\n", "-150,0.5,"),
+                                    ("whole numbers and nan", "0;nan\n", "0,nan,"),
+                                    ("a tab as delimiter", "1,25\t0,5\n", "1.25,0.5,")]:
+            with self.subTest(what):
+                delimiter = "tab" if "\t" in line else ";"
+                result = run("--delimiter", delimiter, "--decimal-comma", stdin=line)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertTrue(result.stdout.splitlines()[1].startswith(printed), result.stdout)
+
+    def test_a_tab_delimiter_is_no_blank(self):
+        # With tabs between the fields, a tab is never taken as the blanks
+        # around a field.
+        result = run("--delimiter", "tab", stdin='"0"\t"0.9"\n100 \t 0.8\n')
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(result.stdout, "x,y,interval\n0,0.9,7200\n100,0.8,699.9999999999977\n")
+        result = run("--delimiter", "tab", stdin="1\t\t2\n")
+        self.assertEqual((result.returncode, result.stderr), (1, "-:1: expected two fields x,y, found 3: "
+                         "'1\\x09\\x092'; choose the columns with --columns X,Y\n"))
+
+    def test_columns_aligned_with_spaces(self):
+        expected = "x,y,interval\n0,0.9,7200\n100,0.8,699.9999999999977\n"
+        cases = [
+            ("spaces", [], "  time   level\n     0     0.9\n   100     0.8\n", expected),
+            ("tabs and spaces, blanks at the ends", [], "time\t level \n\t0 \t 0.9\t\n100 0.8   \n", expected),
+            ("quoted fields with blanks inside", ["--columns", "t,the level"], '"t"   "the level"\n0  "0.9"\n100 0.8\n',
+             expected),
+            ("a series among aligned columns", ["--series", "tank"], "time  tank   level\n0     north  0.9\n0     south  0.5\n",
+             "tank,x,y,interval\nnorth,0,0.9,7200\nsouth,0,0.5,7200\n"),
+        ]
+        for what, args, text, printed in cases:
+            with self.subTest(what):
+                result = run("--delimiter", "space", *args, stdin=text)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout, printed)
+        for what, line, message in [("a quote with no blank after it", '0 "0.9"x', "field 2 has characters after its closing quote: '\"0.9\"x'"),
+                                    ("three fields", "0 0.9 1", "expected two fields x,y, found 3: '0 0.9 1'; choose the columns with --columns X,Y")]:
+            with self.subTest(what):
+                result = run("--delimiter", "space", stdin=line + "\n")
+                self.assertEqual((result.returncode, result.stderr), (1, f"-:1: {message}\n"))
+
+    def test_a_first_line_of_one_field_with_another_delimiter_names_the_option(self):
+        cases = [
+            ("semicolons", [], "time;level\n0;0.9\n", "-:1: expected two fields x,y, found one: 'time;level'; "
+             "to read fields separated by ';', choose --delimiter ';'"),
+            ("tabs", [], "0\t0.9\n", "-:1: expected two fields x,y, found one: '0\\x090.9'; "
+             "to read fields separated by tab, choose --delimiter tab"),
+            ("bars", [], "0|0.9\n", "-:1: expected two fields x,y, found one: '0|0.9'; "
+             "to read fields separated by '|', choose --delimiter '|'"),
+            ("aligned columns", [], "0  0.9\n", "-:1: expected two fields x,y, found one: '0  0.9'; "
+             "to read fields separated by space, choose --delimiter space"),
+            ("a header by name", ["--columns", "Zeit,Füllstand"], "Zeit;Füllstand\n0;0.9\n",
+             "-:1: --columns: no column 'Zeit' in the header 'Zeit;Füllstand'; "
+             "to read fields separated by ';', choose --delimiter ';'"),
+            ("a column by number", ["--series", "2"], "0;a;0.9\n",
+             "-:1: --series: column 2 is beyond the 1 field of the first line '0;a;0.9'; "
+             "to read fields separated by ';', choose --delimiter ';'"),
+        ]
+        for what, args, text, message in cases:
+            with self.subTest(what):
+                result = run(*args, stdin=text)
+                self.assertEqual(result.stderr.splitlines()[0], message)
+        # Only the first line of fields is read for a hint: later lines are
+        # bad lines of their own.
+        result = run(stdin="0,0.9\n1;0.8\n")
+        self.assertEqual(result.stderr, "-:2: expected two fields x,y, found one: '1;0.8'\n")
 
     def test_delimiters_that_cannot_work_are_usage_errors(self):
         for value in ["", ";;", '"', "1", "e", ".", "-", "+", "#", "\n", "\r", "\x01", "§"]:
@@ -775,8 +957,12 @@ class JoinedRecordings(unittest.TestCase):
                 result = run("--series", "3", "--delimiter", ";", stdin=f"t;y;s\n0;0.9;a\n{repeated}\n100;0.8;a\n")
                 self.assertEqual(result.stdout, "s,x,y,interval\na,0,0.9,7200\n\na,100,0.8,7200\n")
         # A header of names that read as numbers too, chosen by --columns.
-        result = run("--columns", "1e3,2e3", stdin='1e3,2e3\n0,0.9\n"1e3", 2e3\n100,0.8\n')
-        self.assertEqual(result.stdout, "x,y,interval\n0,0.9,7200\n\n100,0.8,7200\n")
+        for columns, text in [("1e3,2e3", '1e3,2e3\n0,0.9\n"1e3", 2e3\n100,0.8\n'),
+                              ("time,2e3", "time,2e3\n0,0.9\ntime,2e3\n100,0.8\n")]:
+            with self.subTest(columns=columns):
+                result = run("--columns", columns, stdin=text)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertEqual(result.stdout, "x,y,interval\n0,0.9,7200\n\n100,0.8,7200\n")
 
     def test_a_different_header_later_is_a_bad_line(self):
         # Quotes keep what is inside them: a blank there makes another name.

@@ -68,8 +68,8 @@ class NonAsciiFolders(unittest.TestCase):
         self.assertEqual((status, out, err), (2, "", "quillfen-replay: cannot read нет.csv: No such file or directory\n"))
         status, out, err = self.replay("--columns", "время,глубина", "ряд.csv")
         self.assertEqual((status, out), (2, ""))
-        # What was read is shown with its bytes beyond ASCII escaped, the file's name as it is.
-        self.assertTrue(err.startswith("ряд.csv:1: --columns: no column '\\xd0\\xb3\\xd0\\xbb"), err)
+        # The file's name and what was read are both shown as the UTF-8 they are.
+        self.assertEqual(err, "ряд.csv:1: --columns: no column 'глубина' in the header 'время,уровень,бак'\n")
 
 
 if __name__ == "__main__":

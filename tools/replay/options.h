@@ -2,7 +2,6 @@
 #ifndef QUILLFEN_REPLAY_OPTIONS_H
 #define QUILLFEN_REPLAY_OPTIONS_H
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,23 +14,17 @@ struct ReplayOptions {
     Action action = Action::kReplay;
     // Empty: the library installed beside the program.
     std::string library;
-    // Without --columns, x and y are the first two of exactly two fields.
-    bool columnsGiven = false;
-    Column columns[2];
-    bool seriesGiven = false;
-    Column series;
-    char delimiter = ',';
-    bool keepGoing = false;
     // "-" for standard input.
     std::string file = "-";
+    ReplaySettings settings;
 };
 
 // The text of --help.
 extern const char* const kReplayUsage;
 
 // Reads the command line, the program's name first, all of it UTF-8.
-// Returns the usage error, such as "unknown option --frob", or an empty
-// string if options holds what was asked for.
+// Returns the usage error, or an empty string if options holds what was
+// asked for.
 std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptions& options);
 
 }  // namespace quillfen

@@ -28,7 +28,8 @@ class ReplaySink {
 
 class ReplayEngine {
   public:
-    // The settings must have passed checkSettings().
+    // The settings must have passed checkSettings(). The library's window is
+    // cleared first: it may hold the samples of an earlier replay.
     ReplayEngine(const ReplaySettings& settings, quillfen_add_fn add, quillfen_clear_fn clear,
                  ReplaySink& sink);
     ~ReplayEngine();

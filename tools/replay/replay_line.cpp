@@ -103,9 +103,30 @@ ReadResult readDouble(const char* first, const char* last, double& value) {
 
 // kName: not a number and starting with a letter, such as a column title;
 // kNotNumber: not a number at all.
-enum class FieldStatus { kNumber, kName, kNotNumber, kEmpty, kJunk, kDecimalComma, kRange };
+enum class FieldStatus { kNumber, kName, kNotNumber, kEmpty, kJunk, kDecimalComma, kDecimalPoint, kRange };
 
-FieldStatus parseNumber(std::string_view text, double& value) {
+FieldStatus parseNumber(std::string_view text, bool decimalComma, double& value);
+
+// With a decimal comma, the number is read with a point in its place; a
+// point there would be a thousands separator, read as another number.
+FieldStatus parseWithDecimalComma(std::string_view text, std::string_view digits, double& value) {
+    const std::size_t comma = digits.find(',');
+    const std::size_t point = digits.find('.');
+    if (point != std::string_view::npos && (comma == std::string_view::npos || point < comma)) {
+        return startsLikeAName(text) ? FieldStatus::kName : FieldStatus::kDecimalPoint;
+    }
+    if (comma == std::string_view::npos) {
+        return parseNumber(text, false, value);
+    }
+    std::string swapped(text.substr(0, text.size() - digits.size()));
+    swapped.append(digits);
+    swapped[text.size() - digits.size() + comma] = '.';
+    const FieldStatus status = parseNumber(swapped, false, value);
+    // What was read is a comma's number: only its own faults are told.
+    return status == FieldStatus::kDecimalComma ? FieldStatus::kJunk : status;
+}
+
+FieldStatus parseNumber(std::string_view text, bool decimalComma, double& value) {
     if (text.empty()) {
         return FieldStatus::kEmpty;
     }
@@ -116,6 +137,9 @@ FieldStatus parseNumber(std::string_view text, double& value) {
         if (digits.empty() || digits.front() == '-' || digits.front() == '+') {
             return FieldStatus::kNotNumber;  // a sign with no number after it
         }
+    }
+    if (decimalComma) {
+        return parseWithDecimalComma(text, digits, value);
     }
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = readDouble(digits.data(), end, value);
@@ -148,7 +172,10 @@ std::string describe(FieldStatus status, int index, std::string_view text) {
             problem = " has characters after the number";
             break;
         case FieldStatus::kDecimalComma:
-            problem = " has a decimal comma; numbers take a decimal point";
+            problem = " has a decimal comma; numbers take a decimal point, or a comma with --decimal-comma";
+            break;
+        case FieldStatus::kDecimalPoint:
+            problem = " has a decimal point; with --decimal-comma numbers take a comma";
             break;
         case FieldStatus::kRange:
             problem = " is out of the double range";
@@ -168,18 +195,67 @@ std::string countOf(std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// The length of the UTF-8 character at the start of text that a message may
+// show as it is, or 0: a malformed sequence, a control character (C1
+// included) or the invisible byte order mark.
+std::size_t printableUtf8(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead < 0x80) {
+        return lead >= 0x20 && lead < 0x7f ? 1 : 0;
+    }
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        code = lead & 0x1fu;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        code = lead & 0x0fu;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xc0u) != 0x80u) {
+            return 0;
+        }
+        code = (code << 6) | (byte(i) & 0x3fu);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = code >= least[length] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+    const bool shown = code >= 0xa0 && code != 0xfeff;
+    return valid && shown ? length : 0;
+}
+
+}  // namespace
+
 void appendQuoted(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
     constexpr std::size_t kShown = 40;
     out += '\'';
-    for (const char c : text.substr(0, kShown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7f) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = printableUtf8(text.substr(i));
+        if (i + (length == 0 ? 1 : length) > kShown) {
+            break;
+        }
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(text[i]);
             out += "\\x";
             out += hex[byte >> 4];
             out += hex[byte & 0xf];
+            ++i;
         } else {
-            out += c;
+            out.append(text.substr(i, length));
+            i += length;
         }
     }
     out += '\'';
@@ -211,22 +287,63 @@ void appendCsvField(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string_view LineParser::trim(std::string_view s) const {
-    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r')) {
-        s.remove_prefix(1);
+bool LineParser::pastDelimiter(std::string_view line, std::size_t& pos) const {
+    const std::size_t blanks = pos;
+    while (pos < line.size() && isBlank(line[pos])) {
+        ++pos;
     }
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) {
-        s.remove_suffix(1);
+    if (format_.delimiter == ' ') {
+        return pos < line.size() && pos != blanks;
     }
-    return s;
+    if (pos < line.size()) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+bool LineParser::readTwo(std::string_view line, double& x, double& y) const {
+    // Most lines of a recording are two plain numbers: only the first
+    // delimiter is looked for, and the numbers must take everything else,
+    // which they cannot where a delimiter, a quote, a blank or a sign is
+    // left. Anything else is read again the long way, for its message.
+    const std::size_t at = line.find(format_.delimiter);
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    std::size_t xEnd = at;
+    while (xEnd != 0 && isBlank(line[xEnd - 1])) {
+        --xEnd;
+    }
+    std::size_t yStart = at + 1;
+    while (yStart != line.size() && isBlank(line[yStart])) {
+        ++yStart;
+    }
+    const char* const first = line.data();
+    const char* const last = first + line.size();
+    if (xEnd == 0 || yStart == line.size() || first[0] == '+' || first[yStart] == '+') {
+        return false;
+    }
+    const ReadResult xRead = readDouble(first, first + xEnd, x);
+    const ReadResult yRead = readDouble(first + yStart, last, y);
+    return xRead.ec == std::errc() && xRead.ptr == first + xEnd && yRead.ec == std::errc() &&
+           yRead.ptr == last;
 }
 
 bool LineParser::split(std::string_view line, std::string& message) {
     fields_.clear();
     unquoted_.clear();
     unquoted_.reserve(line.size());
-    const char delimiter = format_.delimiter;
     std::size_t pos = 0;
+    if (format_.delimiter == ' ') {
+        // Runs of blanks: none before the first field or after the last.
+        while (pos < line.size() && isBlank(line[pos])) {
+            ++pos;
+        }
+        if (pos == line.size()) {
+            return true;
+        }
+    }
     for (;;) {
         while (pos < line.size() && isBlank(line[pos])) {
             ++pos;
@@ -263,27 +380,63 @@ bool LineParser::split(std::string_view line, std::string& message) {
                 value = std::string_view(unquoted_).substr(first);
             }
             pos = closed + 1;
-            while (pos < line.size() && isBlank(line[pos])) {
-                ++pos;
+            if (format_.delimiter != ' ') {
+                while (pos < line.size() && isBlank(line[pos])) {
+                    ++pos;
+                }
             }
-            if (pos < line.size() && line[pos] != delimiter) {
+            if (pos < line.size() && !isDelimiter(line[pos]) && !isBlank(line[pos])) {
                 message = "field " + std::to_string(fields_.size() + 1) +
                           " has characters after its closing quote: ";
                 appendQuoted(message, line.substr(open));
                 return false;
             }
             fields_.push_back(value);
+        } else if (format_.delimiter == ' ') {
+            const std::size_t next = line.find_first_of(" \t", pos);
+            const std::size_t stop = next == std::string_view::npos ? line.size() : next;
+            fields_.push_back(line.substr(pos, stop - pos));
+            pos = stop;
         } else {
-            const std::size_t next = line.find(delimiter, pos);
+            const std::size_t next = line.find(format_.delimiter, pos);
             const std::size_t stop = next == std::string_view::npos ? line.size() : next;
             fields_.push_back(trim(line.substr(pos, stop - pos)));
             pos = stop;
         }
-        if (pos >= line.size()) {
+        if (!pastDelimiter(line, pos)) {
             return true;
         }
-        ++pos;  // past the delimiter
     }
+}
+
+bool LineParser::fieldsOf(std::string_view content, std::string_view (&fields)[2]) {
+    std::string& message = result_.message;
+    if (!split(content, message)) {
+        return false;
+    }
+    const std::size_t count = fields_.size();
+    if (format_.twoFields && count != 2) {
+        message = "expected two fields x,y, found " + countOf(count) + ": ";
+        appendQuoted(message, content);
+        if (count > 2) {
+            message += "; choose the columns with --columns X,Y";
+        }
+        return false;
+    }
+    std::size_t needed = format_.xColumn > format_.yColumn ? format_.xColumn : format_.yColumn;
+    if (format_.seriesColumn != kNoColumn && format_.seriesColumn > needed) {
+        needed = format_.seriesColumn;
+    }
+    if (count <= needed) {
+        message =
+            "expected at least " + std::to_string(needed + 1) + " fields, found " + countOf(count) + ": ";
+        appendQuoted(message, content);
+        return false;
+    }
+    // Blanks inside quotes, as in " 0.5 ", do not matter to a number.
+    fields[0] = trim(fields_[format_.xColumn]);
+    fields[1] = trim(fields_[format_.yColumn]);
+    return true;
 }
 
 const ReplayLine& LineParser::parse(std::string_view line) {
@@ -303,34 +456,18 @@ const ReplayLine& LineParser::parse(std::string_view line) {
         return result;
     }
     result.kind = LineKind::kError;
-    if (!split(content, result.message)) {
+    if (quickTwo_ && readTwo(content, result.x, result.y)) {
+        result.kind = LineKind::kSample;
         return result;
     }
-    const std::size_t count = fields_.size();
-    if (format_.twoFields && count != 2) {
-        result.message = "expected two fields x,y, found " + countOf(count) + ": ";
-        appendQuoted(result.message, content);
-        if (count > 2) {
-            result.message += "; choose the columns with --columns X,Y";
-        }
+    std::string_view fields[2];
+    if (!fieldsOf(content, fields)) {
         return result;
     }
-    std::size_t needed = format_.xColumn > format_.yColumn ? format_.xColumn : format_.yColumn;
-    if (format_.seriesColumn != kNoColumn && format_.seriesColumn > needed) {
-        needed = format_.seriesColumn;
-    }
-    if (count <= needed) {
-        result.message =
-            "expected at least " + std::to_string(needed + 1) + " fields, found " + countOf(count) + ": ";
-        appendQuoted(result.message, content);
-        return result;
-    }
-    // Blanks inside quotes, as in " 0.5 ", do not matter to a number.
-    const std::string_view fields[2] = {trim(fields_[format_.xColumn]), trim(fields_[format_.yColumn])};
     double values[2] = {0.0, 0.0};
     FieldStatus status[2];
     for (int i = 0; i < 2; ++i) {
-        status[i] = parseNumber(fields[i], values[i]);
+        status[i] = parseNumber(fields[i], format_.decimalComma, values[i]);
     }
     if (format_.seriesColumn != kNoColumn) {
         result.series = fields_[format_.seriesColumn];

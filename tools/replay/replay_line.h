@@ -22,7 +22,10 @@ inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
 // How a line's fields are laid out. Columns are counted from 0 here.
 struct LineFormat {
+    // A space stands for runs of spaces and tabs, with none kept at either end.
     char delimiter = ',';
+    // Numbers take a decimal comma instead of a point.
+    bool decimalComma = false;
     std::size_t xColumn = 0;
     std::size_t yColumn = 1;
     std::size_t seriesColumn = kNoColumn;
@@ -45,7 +48,7 @@ struct ReplayLine {
 // keeps the memory of its field list and of unquoted text between lines.
 class LineParser {
   public:
-    explicit LineParser(LineFormat format = LineFormat{}) : format_(format) {}
+    explicit LineParser(LineFormat format = LineFormat{}) { setFormat(format); }
 
     // Parses a line without its line break (a trailing \r is ignored).
     // Numbers are read in the C locale: decimal or exponent form, or nan,
@@ -56,18 +59,46 @@ class LineParser {
 
     // The fields of a line, unquoted and without the blanks around them;
     // false, with the reason in message, if its quoting is broken. Valid
-    // until the next call of split or parse.
+    // until the next call of split or parse; after parse, only where the
+    // line has more than x and y, or quotes.
     bool split(std::string_view line, std::string& message);
     const std::vector<std::string_view>& fields() const { return fields_; }
 
-    const LineFormat& format() const { return format_; }
-    void setFormat(const LineFormat& format) { format_ = format; }
+    void setFormat(const LineFormat& format) {
+        format_ = format;
+        // A delimiter that no number can hold, nor "nan(...)" with its
+        // letters, digits and underscores.
+        const char d = format.delimiter;
+        quickTwo_ =
+            format.twoFields && !format.decimalComma && (d == ',' || d == ';' || d == '\t' || d == '|');
+    }
 
   private:
-    bool isBlank(char c) const { return (c == ' ' || c == '\t') && c != format_.delimiter; }
-    std::string_view trim(std::string_view s) const;
+    bool isBlank(char c) const {
+        return (c == ' ' || c == '\t') && (c != format_.delimiter || format_.delimiter == ' ');
+    }
+    bool isDelimiter(char c) const {
+        return c == format_.delimiter || (format_.delimiter == ' ' && c == '\t');
+    }
+    std::string_view trim(std::string_view s) const {
+        while (!s.empty() && (isBlank(s.front()) || s.front() == '\r')) {
+            s.remove_prefix(1);
+        }
+        while (!s.empty() && (isBlank(s.back()) || s.back() == '\r')) {
+            s.remove_suffix(1);
+        }
+        return s;
+    }
+    // x and y of a line of two plain numbers, or false for fieldsOf().
+    bool readTwo(std::string_view line, double& x, double& y) const;
+    // x and y by split(), or false with the reason in the result's message.
+    bool fieldsOf(std::string_view content, std::string_view (&fields)[2]);
+    // Past the delimiter that ends a field at pos, and any blanks around it;
+    // false at the end of the line.
+    bool pastDelimiter(std::string_view line, std::size_t& pos) const;
 
     LineFormat format_;
+    bool quickTwo_ = false;
     ReplayLine result_;
     std::vector<std::string_view> fields_;
     // Quoted fields with a doubled "" inside, unquoted; reserved to the
@@ -82,9 +113,9 @@ ReplayLine parseReplayLine(std::string_view line);
 // doubled when it holds a comma, a quote, a CR or an LF.
 void appendCsvField(std::string& out, std::string_view text);
 
-// Appends text between single quotes, as messages show what was read: each
-// byte that is not printable ASCII as \xNN, and a text longer than 40 bytes
-// cut, with its length given.
+// Appends text between single quotes, as messages show what was read: as
+// UTF-8 where it is valid UTF-8 and printable, every other byte as \xNN, and
+// a text longer than 40 bytes cut before a character, with its length given.
 void appendQuoted(std::string& out, std::string_view text);
 // The same as a string of its own (not "quoted": std::quoted would be found
 // for a std::string argument).

@@ -24,7 +24,7 @@ std::string checkSettings(const ReplaySettings& settings) {
         return "--decimal-comma needs a --delimiter other than the comma, such as ';'";
     }
     if (settings.maxSeries == 0) {
-        return "--max-series takes a number of at least 1";
+        return "--max-series takes a number from 1 to 999999999, found 0";
     }
     const Column* chosen[3] = {settings.columnsGiven ? &settings.columns[0] : nullptr,
                                settings.columnsGiven ? &settings.columns[1] : nullptr,

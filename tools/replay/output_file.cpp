@@ -1,7 +1,6 @@
-#include "buffered_output.h"
+#include "output_file.h"
 
 #include <cerrno>
-#include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
@@ -23,21 +22,10 @@ long writeSome(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-void BufferedOutput::append(std::string_view text) {
-    while (!text.empty()) {
-        reserve(1);
-        const std::size_t room = sizeof buffer_ - used_;
-        const std::size_t n = text.size() < room ? text.size() : room;
-        std::memcpy(buffer_ + used_, text.data(), n);
-        used_ += n;
-        text.remove_prefix(n);
-    }
-}
-
-bool BufferedOutput::flush() {
+bool OutputFile::write(std::string_view data) {
     std::size_t done = 0;
-    while (error_ == 0 && done < used_) {
-        const long wrote = writeSome(fd_, buffer_ + done, used_ - done);
+    while (error_ == 0 && done < data.size()) {
+        const long wrote = writeSome(fd_, data.data() + done, data.size() - done);
         if (wrote > 0) {
             done += static_cast<std::size_t>(wrote);
         } else if (wrote < 0 && errno != EINTR) {
@@ -46,7 +34,6 @@ bool BufferedOutput::flush() {
             error_ = EIO;
         }
     }
-    used_ = 0;
     return error_ == 0;
 }
 

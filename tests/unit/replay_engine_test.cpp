@@ -1,0 +1,187 @@
+// The replay engine on the library's own add() and clear(): its input in
+// pieces of any size, what it hands to its sink and when, and its statuses.
+#include "replay_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillfen {
+namespace {
+
+// What the engine handed over, in order: output bytes, and each message
+// with how much output came before it.
+struct RecordingSink : ReplaySink {
+    std::string output;
+    std::vector<std::pair<std::size_t, std::string>> messages;
+    void write(std::string_view bytes) override { output.append(bytes); }
+    void report(std::string_view message) override {
+        messages.emplace_back(output.size(), std::string(message));
+    }
+};
+
+struct Replayed {
+    std::string output;
+    std::vector<std::pair<std::size_t, std::string>> messages;
+    int status;
+};
+
+Replayed replayInPieces(const ReplaySettings& settings, std::string_view input, std::size_t piece) {
+    RecordingSink sink;
+    ReplayEngine engine(settings, add, clear, sink);
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        if (!engine.feed(input.substr(at, piece))) {
+            break;
+        }
+    }
+    const int status = engine.finish();
+    return {sink.output, sink.messages, status};
+}
+
+ReplaySettings keepingGoing() {
+    ReplaySettings settings;
+    settings.keepGoing = true;
+    return settings;
+}
+
+TEST(ReplayEngine, PiecesOfAnySizeGiveTheSameReplay) {
+    // Every line end, a mark, a comment, a clear, bad lines, a line too long
+    // ending in CR LF, and a last line without its end.
+    std::string input = "\xEF\xBB\xBFtime,level\r\n0,0.9\r\n# note\n100,0.8\rx\r\n200,0.7\n\nclear\r";
+    input += std::string(ReplayEngine::kMaxLineBytes + 1, '7') + "\r\n";
+    input += "300,0.6\r\n\r\n400,0.5\r\rbad\r\n500,0.4";
+    const Replayed whole = replayInPieces(keepingGoing(), input, input.size());
+    ASSERT_EQ(whole.status, 1);
+    ASSERT_EQ(whole.messages.size(), 4u);
+    EXPECT_EQ(whole.messages[0].second, "-:5: expected two fields x,y, found one: 'x'");
+    EXPECT_EQ(whole.messages[1].second, "-:9: line longer than 1048576 bytes");
+    EXPECT_EQ(whole.messages[2].second, "-:14: expected two fields x,y, found one: 'bad'");
+    EXPECT_EQ(whole.messages[3].second, "quillfen-replay: 3 bad lines skipped");
+    for (const std::size_t piece : {1, 2, 3, 7, 4096, 65536, 65537}) {
+        SCOPED_TRACE(piece);
+        const Replayed pieces = replayInPieces(keepingGoing(), input, piece);
+        EXPECT_EQ(pieces.output, whole.output);
+        EXPECT_EQ(pieces.messages, whole.messages);
+        EXPECT_EQ(pieces.status, whole.status);
+    }
+}
+
+TEST(ReplayEngine, HandsOverEverythingAtTheEndOfEachPieceAndBeforeEachMessage) {
+    RecordingSink sink;
+    ReplaySettings settings = keepingGoing();
+    ReplayEngine engine(settings, add, clear, sink);
+    EXPECT_TRUE(engine.feed("0,0.9\n10"));
+    EXPECT_EQ(sink.output, "x,y,interval\n0,0.9,7200\n");
+    EXPECT_TRUE(engine.feed("0,0.8\nnope\n"));
+    EXPECT_EQ(sink.output, "x,y,interval\n0,0.9,7200\n100,0.8,699.9999999999977\n");
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, sink.output.size());
+    EXPECT_EQ(engine.finish(), 1);
+}
+
+TEST(ReplayEngine, StatusesAndTheStop) {
+    struct Case {
+        const char* what;
+        bool keepGoing;
+        std::string input;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"all good", false, "0,0.9\n", 0, "x,y,interval\n0,0.9,7200\n"},
+        {"nothing at all", false, "", 0, "x,y,interval\n"},
+        {"a bad line stops the replay", false, "0,0.9\nx\n100,0.8\n", 1, "x,y,interval\n0,0.9,7200\n"},
+        {"a bad line with keepGoing", true, "x\n0,0.9\n", 1, "x,y,interval\n0,0.9,7200\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplaySettings settings;
+        settings.keepGoing = c.keepGoing;
+        RecordingSink sink;
+        ReplayEngine engine(settings, add, clear, sink);
+        const bool going = engine.feed(c.input);
+        EXPECT_EQ(going, c.status == 0 || c.keepGoing);
+        EXPECT_EQ(engine.finish(), c.status);
+        EXPECT_EQ(sink.output, c.output);
+    }
+    // A usage error in the input: a header without the named column.
+    ReplaySettings byName;
+    byName.columnsGiven = true;
+    byName.columns[0].name = "time";
+    byName.columns[1].name = "depth";
+    RecordingSink sink;
+    ReplayEngine engine(byName, add, clear, sink);
+    EXPECT_FALSE(engine.feed("time,level\n0,0.9\n"));
+    EXPECT_FALSE(engine.feed("100,0.8\n"));
+    EXPECT_EQ(engine.finish(), 2);
+    EXPECT_EQ(sink.output, "");
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].second, "-:1: --columns: no column 'depth' in the header 'time,level'");
+}
+
+TEST(ReplayEngine, InterleavedSeriesGiveWhatEachGivesAlone) {
+    ReplaySettings bySeries;
+    bySeries.seriesGiven = true;
+    bySeries.series.number = 1;
+    const Replayed interleaved =
+        replayInPieces(bySeries, "a,0,0.9\nb,0,0.5\na,100,0.8\nb,50,nan\nb,100,0.45\na,200,0.7\n", 5);
+    const Replayed a = replayInPieces(ReplaySettings{}, "0,0.9\n100,0.8\n200,0.7\n", 5);
+    const Replayed b = replayInPieces(ReplaySettings{}, "0,0.5\n50,nan\n100,0.45\n", 5);
+    ASSERT_EQ(interleaved.status, 0);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> all;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+            all.push_back(text.substr(at, end - at));
+        }
+        return all;
+    };
+    const std::vector<std::string> got = lines(interleaved.output);
+    const std::vector<std::string> alone[2] = {lines(a.output), lines(b.output)};
+    ASSERT_EQ(got.size(), 7u);
+    EXPECT_EQ(got[0], "1,x,y,interval");
+    const int order[] = {0, 1, 0, 1, 1, 0};
+    std::size_t next[2] = {1, 1};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const int series = order[i];
+        EXPECT_EQ(got[i + 1], std::string(series == 0 ? "a," : "b,") + alone[series][next[series]++]);
+    }
+}
+
+TEST(ReplaySettings, UsageErrors) {
+    struct Case {
+        const char* what;
+        ReplaySettings settings;
+        const char* error;
+    };
+    ReplaySettings comma;
+    comma.decimalComma = true;
+    ReplaySettings semicolon = comma;
+    semicolon.delimiter = ';';
+    ReplaySettings noSeries;
+    noSeries.maxSeries = 0;
+    ReplaySettings quote;
+    quote.delimiter = '"';
+    ReplaySettings emptyName;
+    emptyName.seriesGiven = true;
+    const Case cases[] = {
+        {"the defaults", ReplaySettings{}, ""},
+        {"a decimal comma beside commas", comma,
+         "--decimal-comma needs a --delimiter other than the comma, such as ';'"},
+        {"a decimal comma beside semicolons", semicolon, ""},
+        {"no series at all", noSeries, "--max-series takes a number from 1 to 999999999, found 0"},
+        {"a quote as delimiter", quote,
+         "--delimiter takes one character that is not part of a number, a quote or a comment, such as ';', "
+         "tab or "
+         "space"},
+        {"a series without a name or number", emptyName, "--series names an empty column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(checkSettings(c.settings), c.error);
+    }
+}
+
+}  // namespace
+}  // namespace quillfen
