@@ -171,6 +171,19 @@ test('a pasted series of 100,000 lines: every result, the rows in view, the opti
     assert.deepEqual((await shown()).lines.slice(0, 3), [1, 2, 3]);
 });
 
+test('a file dropped on the page is replayed as one chosen', async () => {
+    await open(`${base}#delimiter=%3B&decimal-comma`);
+    await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.items.add(new File(['"Zeit";"Füllstand"\r\n"0";"0,9"\r\n"100";"0,8"\r\n'], 'export.csv'));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    });
+    await page.waitForFunction(() => /export\.csv/.test(document.getElementById('summary').textContent));
+    await ready();
+    assert.deepEqual((await shown()).intervals, ['7200', '699.9999999999977']);
+    assert.equal(await page.getAttribute('#download', 'download'), 'export-replay.csv');
+});
+
 test('every label of the picture lies inside it, however long the numbers', async () => {
     const cases = [
         '0,0.9\n100,0.8\n',
@@ -213,6 +226,8 @@ test('a recording of many tanks through the file input, with options in the link
     await page.goto('about:blank');
     await page.goto(`${base}#series=tank&columns=time,level&keep-going`);
     await ready();
+    assert.deepEqual(await page.$$eval('#options input', (inputs) => inputs.map((i) => (i.type === 'checkbox' ? i.checked : i.value))),
+                     ['time,level', 'tank', '', false, true]);
     await page.setInputFiles('#file', file);
     await page.waitForSelector('body[data-state="working"]');
     await ready();
