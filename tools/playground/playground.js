@@ -210,9 +210,14 @@ export function drawPicture(document, svg, rows, shown) {
     svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
     let [x0, x1, y0, y1] = [Infinity, -Infinity, 0, TARGET];
     let drawn = 0;
+    let undrawn = 0;
     for (let i = 0; i < rows.count; i++) {
         const [x, y] = [rows.x[i], rows.y[i]];
-        if (!shown(rows.series[i]) || !Number.isFinite(x) || !Number.isFinite(y)) continue;
+        if (!shown(rows.series[i])) continue;
+        if (!Number.isFinite(x) || !Number.isFinite(y)) {
+            undrawn++;
+            continue;
+        }
         drawn++;
         // The next check too, so that its circle is in the picture.
         const next = x + rows.interval[i];
@@ -225,7 +230,7 @@ export function drawPicture(document, svg, rows, shown) {
     if (drawn === 0) {
         svg.appendChild(element(document, 'text', { x: width / 2, y: height / 2, 'text-anchor': 'middle' },
                                 'no sample with a finite time and level to draw'));
-        return { drawn, breaks: false, circled: false };
+        return { drawn, undrawn, breaks: false, circled: false };
     }
     if (x0 === x1) [x0, x1] = [x0 - 1, x1 + 1];
     const unix = looksLikeUnixTimes(x0, x1);
@@ -303,7 +308,7 @@ export function drawPicture(document, svg, rows, shown) {
         if (circled) group.appendChild(element(document, 'path', { d: p.next.join(''), class: 'next', stroke: colour }));
     }
     svg.appendChild(group);
-    return { drawn, breaks, circled };
+    return { drawn, undrawn, breaks, circled };
 }
 
 // ---- the table -------------------------------------------------------------
@@ -516,7 +521,7 @@ function start(document, location, history) {
 
     function draw() {
         const shown = shownSeries === null ? () => true : (s) => shownSeries.has(s);
-        const { drawn, breaks, circled } = drawPicture(document, $('picture'), result.rows, shown);
+        const { drawn, undrawn, breaks, circled } = drawPicture(document, $('picture'), result.rows, shown);
         const key = [];
         if (result.withSeries) {
             const listed = [...(shownSeries ?? result.seriesNames.keys())].slice(0, SERIES_DRAWN_AT_FIRST);
@@ -532,6 +537,10 @@ function start(document, location, history) {
         }
         // Only where the series has one.
         if (breaks) key.push(['#9aa5b1', 'clear: every series starts anew']);
+        // A nan or infinite level or time has no place in the picture.
+        if (undrawn > 0) {
+            key.push(['transparent', `${undrawn.toLocaleString('en')} sample${undrawn === 1 ? '' : 's'} not drawn: a time or level that is not a finite number`]);
+        }
         $('key').replaceChildren(...key.map(([colour, label]) => {
             const span = document.createElement('span');
             const mark = document.createElement('i');
