@@ -78,9 +78,17 @@ class Collector : public quillfen::ReplaySink {
     // the header; an empty one clears every series; any other is a row of
     // this input line.
     void takeRows(std::uint32_t line) {
+        const std::size_t first = rows_.size();
         for (;;) {
             const std::size_t end = output_.find('\n', scanned_);
             if (end == std::string::npos) {
+                // One result a row, or the rows' own text, where the engine
+                // has not written each row before its next add().
+                if (taken_ != g_results.size()) {
+                    for (std::size_t i = first; i < rows_.size(); ++i) {
+                        readNumbers(rows_[i]);
+                    }
+                }
                 resultsTaken();
                 return;
             }
@@ -136,17 +144,13 @@ class Collector : public quillfen::ReplaySink {
         }
         // Without a series: x,y,interval (two commas); with one: V,x,y,interval.
         const bool withSeries = cuts[2] != std::string_view::npos;
-        const std::size_t xFrom = withSeries ? cuts[2] + 1 : 0;
         if (taken_ < g_results.size()) {
-            const Result& result = g_results[taken_++];
+            const Result& result = g_results[taken_];
             row.x = result.x;
             row.y = result.y;
             row.interval = result.interval;
-        } else {
-            read(text.substr(xFrom, cuts[1] - xFrom), row.x);
-            read(text.substr(cuts[1] + 1, cuts[0] - cuts[1] - 1), row.y);
-            read(text.substr(cuts[0] + 1), row.interval);
         }
+        ++taken_;
         if (withSeries) {
             const std::string_view name = text.substr(0, cuts[2]);
             auto it = series_.find(name);
@@ -160,8 +164,21 @@ class Collector : public quillfen::ReplaySink {
         rows_.push_back(row);
     }
 
-    // The shortest form of a double, nan, -nan, inf or -inf, as the output
-    // has it: strtod reads each back to the same bits.
+    // x, y and the interval of a row from its text: the shortest form of a
+    // double, nan, -nan, inf or -inf, which strtod reads back to the same
+    // bits.
+    void readNumbers(Row& row) const {
+        const std::size_t end = output_.find('\n', row.offset);
+        const std::string_view text(output_.data() + row.offset, end - row.offset);
+        const std::size_t c0 = text.rfind(',');
+        const std::size_t c1 = text.rfind(',', c0 - 1);
+        const std::size_t c2 = c1 == 0 ? std::string_view::npos : text.rfind(',', c1 - 1);
+        const std::size_t xFrom = c2 == std::string_view::npos ? 0 : c2 + 1;
+        read(text.substr(xFrom, c1 - xFrom), row.x);
+        read(text.substr(c1 + 1, c0 - c1 - 1), row.y);
+        read(text.substr(c0 + 1), row.interval);
+    }
+
     static void read(std::string_view text, double& value) {
         char digits[quillfen::kShortestMaxChars + 1] = {};
         text.copy(digits, std::min(text.size(), quillfen::kShortestMaxChars));
