@@ -101,6 +101,8 @@ test('each row is known by its line, whatever ends the lines', async () => {
         ['CR', 'time,level\r0,0.9\r\r100,0.8\rclear\r200,0.7\r', [2, 4, 6]],
         ['mixed, and no end at the last', '\ufefftime,level\r\n0,0.9\r\r\n100,0.8\nbad\r200,0.7', [2, 4, 6]],
         ['a repeated header', 'time,level\n0,0.9\ntime,level\n0,0.5\n', [2, 4]],
+        // A line over the limit is read to its end and dropped.
+        ['a line too long', `0,0.9\r\n${'1'.repeat(1100000)}\r\n100,0.8\r\nx\r\n200,0.7\r\n`, [1, 3, 5]],
     ];
     for (const [name, text, lines] of cases) {
         const got = await bothOn(`ends-${name.replace(/\W+/g, '-')}.csv`, Buffer.from(text), { 'keep-going': true });
