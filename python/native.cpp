@@ -122,6 +122,15 @@ bool orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::vector<std::size_
     return true;
 }
 
+// A hint that *p will be needed soon; nothing where the compiler has none.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 // _intervals(x, y, codes, out): x, y and out float64, codes intp numbered
 // densely from 0 or None for one series; all of one length.
 PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
@@ -174,7 +183,18 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
                 } else {
                     std::vector<std::size_t> order;
                     codesValid = orderBySeries(series, n, order);
-                    for (const std::size_t i : order) {
+                    // Series interleaved at random are read and written all over the
+                    // arrays: ask for each sample some samples ahead.
+                    constexpr std::size_t kAhead = 16;
+                    for (std::size_t k = 0; k < order.size(); ++k) {
+                        if (k + kAhead < order.size()) {
+                            const std::size_t ahead = order[k + kAhead];
+                            prefetch(&xs[ahead]);
+                            prefetch(&ys[ahead]);
+                            prefetch(&series[ahead]);
+                            prefetch(&intervals[ahead]);
+                        }
+                        const std::size_t i = order[k];
                         intervals[i] = windows.add(static_cast<std::size_t>(series[i]), xs[i], ys[i]);
                     }
                 }

@@ -916,6 +916,13 @@ class Spreadsheets(unittest.TestCase):
             ("a column by number", ["--series", "2"], "0;a;0.9\n",
              "-:1: --series: column 2 is beyond the 1 field of the first line '0;a;0.9'; "
              "to read fields separated by ';', choose --delimiter ';'"),
+            ("quoted fields", [], '"Zeit";"Füllstand"\n"0";"0,9"\n',
+             "-:1: field 1 has characters after its closing quote: '\"Zeit\";\"Füllstand\"'; "
+             "to read fields separated by ';', choose --delimiter ';'"),
+            ("quoted fields, a header by name", ["--series", "Tank"], '"Zeit"\t"Tank"\t"Füllstand"\n',
+             "-:1: the header that --series names columns of is not a line of fields: field 1 has "
+             "characters after its closing quote: '\"Zeit\"\\x09\"Tank\"\\x09\"Füllstand\"'; "
+             "to read fields separated by tab, choose --delimiter tab"),
         ]
         for what, args, text, message in cases:
             with self.subTest(what):
@@ -925,6 +932,9 @@ class Spreadsheets(unittest.TestCase):
         # bad lines of their own.
         result = run(stdin="0,0.9\n1;0.8\n")
         self.assertEqual(result.stderr, "-:2: expected two fields x,y, found one: '1;0.8'\n")
+        # A broken quote that no other delimiter mends has no hint.
+        result = run(stdin='"0"x;1\n')
+        self.assertEqual(result.stderr, "-:1: field 1 has characters after its closing quote: '\"0\"x;1'\n")
 
     def test_delimiters_that_cannot_work_are_usage_errors(self):
         for value in ["", ";;", '"', "1", "e", ".", "-", "+", "#", "\n", "\r", "\x01", "§"]:

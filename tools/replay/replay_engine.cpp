@@ -44,15 +44,38 @@ std::string listOfColumns(const std::vector<std::size_t>& indexes) {
     return s;
 }
 
+// The delimiters a first line that does not read may have instead, as
+// --delimiter takes them.
+const struct {
+    char c;
+    const char* option;
+} kOtherDelimiters[] = {{';', "';'"}, {'\t', "tab"}, {'|', "'|'"}, {' ', "space"}};
+
 // For a first line read as one field: the delimiter it seems to have
 // instead, as --delimiter takes it, or null.
 const char* likelyDelimiter(std::string_view content, char delimiter) {
-    static const struct {
-        char c;
-        const char* option;
-    } kCandidates[] = {{';', "';'"}, {'\t', "tab"}, {'|', "'|'"}, {' ', "space"}};
-    for (const auto& candidate : kCandidates) {
+    for (const auto& candidate : kOtherDelimiters) {
         if (candidate.c != delimiter && content.find(candidate.c) != std::string_view::npos) {
+            return candidate.option;
+        }
+    }
+    return nullptr;
+}
+
+// For a first line whose quoting breaks with the delimiter given (a
+// spreadsheet's "time";"level" read with commas): the delimiter it splits
+// with instead into more than one field, as --delimiter takes it, or null.
+const char* delimiterOfQuotedFields(std::string_view text, const LineFormat& format) {
+    for (const auto& candidate : kOtherDelimiters) {
+        if (candidate.c == format.delimiter || text.find(candidate.c) == std::string_view::npos) {
+            continue;
+        }
+        LineFormat other = format;
+        other.delimiter = candidate.c;
+        LineParser parser;
+        parser.setFormat(other);
+        std::string why;
+        if (parser.split(text, why) && parser.fields().size() > 1) {
             return candidate.option;
         }
     }
@@ -379,7 +402,9 @@ void ReplayEngine::Impl::firstLine(std::string_view text, std::string_view conte
     const bool split = content != "clear" && headerParser_.split(text, why);
     const std::vector<std::string_view>& fields = headerParser_.fields();
     // One field with another delimiter in it: the hint names the option.
-    const char* other = split && fields.size() == 1 ? likelyDelimiter(content, format_.delimiter) : nullptr;
+    const char* other = split && fields.size() == 1    ? likelyDelimiter(content, format_.delimiter)
+                        : !split && content != "clear" ? delimiterOfQuotedFields(text, format_)
+                                                       : nullptr;
     const std::string hint = other != nullptr ? std::string("; to read fields separated by ") + other +
                                                     ", choose --delimiter " + other
                                               : std::string();
@@ -387,7 +412,8 @@ void ReplayEngine::Impl::firstLine(std::string_view text, std::string_view conte
         const bool byColumns =
             settings_.columnsGiven && (settings_.columns[0].byName() || settings_.columns[1].byName());
         usageError(std::string("the header that ") + (byColumns ? "--columns" : "--series") +
-                   " names columns of is not a line of fields: " + (why.empty() ? inQuotes(content) : why));
+                   " names columns of is not a line of fields: " + (why.empty() ? inQuotes(content) : why) +
+                   hint);
         return;
     }
     if (split) {
