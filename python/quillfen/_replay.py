@@ -66,9 +66,9 @@ def run(path: Any, columns: Optional[Tuple[Column, Column]], series: Optional[Co
         if max_series < 1:
             raise ValueError(f"replay(): max_series must be at least 1, not {max_series}")
         limit = max_series
-    shown = os.fspath(path)
+    # OSError names the file as the caller gave it, as open() does.
     x, y, interval, line, codes, names, bad_lines = _native._replay(
-        file, shown, pair, series_column, delimiter, bool(decimal_comma), bool(keep_going), limit)
+        file, path, pair, series_column, delimiter, bool(decimal_comma), bool(keep_going), limit)
 
     def column(data: bytearray, dtype: Any) -> numpy.ndarray:
         return numpy.frombuffer(data, dtype=dtype)
