@@ -345,7 +345,8 @@ def test_an_empty_recording_gives_empty_columns(tmp_path):
 
 
 def test_the_window_is_empty_after_a_replay_and_after_its_errors(tmp_path):
-    first = (100.0, 0.5)
+    # A sample that would continue any series left in the window.
+    first = (1800.0, 0.6)
     quillfen.clear()
     alone = quillfen.add(*first)
     good = write(tmp_path, table(SAMPLES), "good.csv")
