@@ -1,326 +1,195 @@
-// The playground: a series typed or pasted in the replay program's format,
-// replayed through quillfen.wasm as it is typed, shown as a table of every
-// sample and its interval and as a picture. A link carries the series in
-// its fragment, #csv= and the percent-encoded text.
+// The playground: a recording opened, dropped, typed or pasted, replayed by
+// quillfen-replay's own engine in WebAssembly (replay_worker.js), with the
+// program's options, shown as a table of every result and a picture, and
+// offered as the program's output to download. A link carries the options
+// and a typed series in its fragment: #series=tank&columns=time,level and
+// #csv= with the percent-encoded text.
 //
-// Reading and printing follow quillfen-replay (tools/replay) for the plain
-// two-column format: the same lines are accepted (quoted fields and a
-// repeated header included), the same messages given, except that a line of
-// more fields is not told of --columns, which the page has not, and every
-// number printed in the same shortest form. In a browser the page
-// starts itself; Node.js imports the functions below for its tests.
-
-// ---- reading a line --------------------------------------------------------
-
-const MAX_LINE_BYTES = 1 << 20;
-const SHOWN_BYTES = 40;
-const utf8 = new TextEncoder();
-
-// What std::from_chars reads of a double in the C locale: the longest
-// prefix in decimal or exponent form, or nan, inf, infinity in any case,
-// with an optional minus.
-const NUMBER_PREFIX = /^-?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|[iI][nN][fF](?:[iI][nN][iI][tT][yY])?|[nN][aA][nN](?:\([0-9A-Za-z_]*\))?)/;
-
-function isBlank(c) {
-    return c === ' ' || c === '\t' || c === '\r';
-}
-
-function trim(text) {
-    let start = 0;
-    let end = text.length;
-    while (start < end && isBlank(text[start])) start++;
-    while (end > start && isBlank(text[end - 1])) end--;
-    return text.slice(start, end);
-}
-
-// Any character beyond ASCII starts a letter, as in время or Füllstand.
-function startsLikeAName(text) {
-    return /^[A-Za-z_\u0080-\uffff]/.test(text);
-}
-
-// A number read from the text: its value, and for a NaN the sign it was
-// written with, which a JavaScript NaN does not keep.
-function parseNumber(text) {
-    if (text === '') return { status: 'empty' };
-    let digits = text;
-    if (digits[0] === '+') {
-        digits = digits.slice(1);
-        if (digits === '' || digits[0] === '-' || digits[0] === '+') return { status: 'not a number' };
-    }
-    const match = NUMBER_PREFIX.exec(digits);
-    if (match === null) {
-        return { status: startsLikeAName(text) ? 'name' : 'not a number' };
-    }
-    const prefix = match[0];
-    const negative = prefix[0] === '-';
-    const body = (negative ? prefix.slice(1) : prefix).toLowerCase();
-    let value;
-    if (body.startsWith('nan')) {
-        value = NaN;
-    } else if (body.startsWith('inf')) {
-        value = negative ? -Infinity : Infinity;
-    } else {
-        value = Number(prefix);
-        // Beyond the double range either way: from_chars refuses it.
-        const mantissa = body.split(/[eE]/)[0];
-        if (!Number.isFinite(value) || (value === 0 && /[1-9]/.test(mantissa))) {
-            return { status: 'out of range' };
-        }
-    }
-    if (prefix.length !== digits.length) {
-        // A title such as nanoseconds or information starts like nan or inf.
-        if (startsLikeAName(text)) return { status: 'name' };
-        // 0,5 as locales with a decimal comma write it, quoted in the file.
-        const rest = digits.slice(prefix.length);
-        return { status: /^,[0-9]/.test(rest) ? 'decimal comma' : 'junk' };
-    }
-    return { status: 'number', value, negativeNaN: Number.isNaN(value) && negative };
-}
-
-// What was read, between quotes, with every byte that is not printable
-// ASCII written as \xNN, cut after 40 bytes with the length given.
-function quoted(text) {
-    const bytes = utf8.encode(text);
-    let out = "'";
-    for (const byte of bytes.subarray(0, SHOWN_BYTES)) {
-        out += byte < 0x20 || byte >= 0x7f ? '\\x' + byte.toString(16).padStart(2, '0') : String.fromCharCode(byte);
-    }
-    out += "'";
-    if (bytes.length > SHOWN_BYTES) out += `... (${bytes.length} bytes)`;
-    return out;
-}
-
-const PROBLEMS = {
-    name: ' is not a number',
-    'not a number': ' is not a number',
-    junk: ' has characters after the number',
-    'decimal comma': ' has a decimal comma; numbers take a decimal point',
-    'out of range': ' is out of the double range',
-};
-
-function describe(status, index, text) {
-    const axis = index === 0 ? 'x' : 'y';
-    if (status === 'empty') return `${axis} is empty`;
-    return `${axis} ${quoted(text)}${PROBLEMS[status]}`;
-}
-
-// The fields of a line between commas, as RFC 4180 quotes them ("0.5",
-// with "" for a quote inside; only blanks may follow the closing quote):
-// { fields } unquoted and, outside quotes, without blanks around them, or
-// { error }.
-function splitFields(line) {
-    const fields = [];
-    let pos = 0;
-    for (;;) {
-        while (pos < line.length && (line[pos] === ' ' || line[pos] === '\t')) pos++;
-        if (line[pos] === '"') {
-            const open = pos++;
-            let value = '';
-            let closed = -1;
-            for (let i = pos; i < line.length; i++) {
-                if (line[i] !== '"') {
-                    value += line[i];
-                } else if (line[i + 1] === '"') {
-                    value += '"';
-                    i++;
-                } else {
-                    closed = i;
-                    break;
-                }
-            }
-            if (closed < 0) {
-                return { error: `field ${fields.length + 1} opens a quote that is not closed: ${quoted(line.slice(open))}` };
-            }
-            pos = closed + 1;
-            while (pos < line.length && (line[pos] === ' ' || line[pos] === '\t')) pos++;
-            if (pos < line.length && line[pos] !== ',') {
-                return {
-                    error: `field ${fields.length + 1} has characters after its closing quote: ${quoted(line.slice(open))}`,
-                };
-            }
-            fields.push(value);
-        } else {
-            const next = line.indexOf(',', pos);
-            const stop = next < 0 ? line.length : next;
-            fields.push(trim(line.slice(pos, stop)));
-            pos = stop;
-        }
-        if (pos >= line.length) return { fields };
-        pos++;  // past the comma
-    }
-}
-
-function sameFields(a, b) {
-    return a !== undefined && a.length === b.length && a.every((field, i) => field === b[i]);
-}
-
-// One line without its line break: { kind: 'skip' | 'clear' | 'sample' |
-// 'names' | 'error', x, y, message }.
-export function parseLine(line) {
-    if (line.endsWith('\r')) line = line.slice(0, -1);
-    const content = trim(line);
-    if (content === '' || content[0] === '#') return { kind: 'skip' };
-    if (content === 'clear') return { kind: 'clear' };
-    const { fields, error } = splitFields(content);
-    if (error !== undefined) return { kind: 'error', message: error };
-    if (fields.length !== 2) {
-        const count = fields.length === 1 ? 'one' : String(fields.length);
-        return { kind: 'error', message: `expected two fields x,y, found ${count}: ${quoted(content)}` };
-    }
-    // Blanks inside quotes, as in " 0.5 ", do not matter to a number.
-    const texts = fields.map(trim);
-    const numbers = texts.map(parseNumber);
-    if (numbers[0].status === 'name' && numbers[1].status === 'name') {
-        return { kind: 'names', message: describe('name', 0, texts[0]) };
-    }
-    for (let i = 0; i < 2; i++) {
-        if (numbers[i].status !== 'number') {
-            return { kind: 'error', message: describe(numbers[i].status, i, texts[i]) };
-        }
-    }
-    return { kind: 'sample', x: numbers[0], y: numbers[1] };
-}
-
-// ---- printing a number -----------------------------------------------------
-
-// The shortest text that reads back to the same double, laid out as
-// std::to_chars lays it out: plain digits or the exponent form (two digits
-// at least, with its sign), whichever is shorter, plain digits on a tie.
-// Both have the same length whatever digits a whole number shows.
-export function shortest(value, negativeNaN = false) {
-    if (Number.isNaN(value)) return negativeNaN ? '-nan' : 'nan';
-    if (value === Infinity) return 'inf';
-    if (value === -Infinity) return '-inf';
-    if (value === 0) return Object.is(value, -0) ? '-0' : '0';
-    const sign = value < 0 ? '-' : '';
-    // toExponential() without digits gives the shortest digits that round trip.
-    const [mantissa, exponentText] = Math.abs(value).toExponential().split('e');
-    const digits = mantissa.replace('.', '');
-    const exponent = Number(exponentText);
-    const scientific =
-        (digits.length > 1 ? `${digits[0]}.${digits.slice(1)}` : digits) +
-        `e${exponent < 0 ? '-' : '+'}${String(Math.abs(exponent)).padStart(2, '0')}`;
-    let fixed;
-    if (exponent < 0) {
-        fixed = `0.${'0'.repeat(-exponent - 1)}${digits}`;
-    } else if (exponent + 1 >= digits.length) {
-        // A whole number: plain digits are its exact value, as printf's %f
-        // gives it (1234567890123456768, not ...800).
-        fixed = BigInt(Math.abs(value)).toString();
-    } else {
-        fixed = `${digits.slice(0, exponent + 1)}.${digits.slice(exponent + 1)}`;
-    }
-    return sign + (fixed.length <= scientific.length ? fixed : scientific);
-}
-
-// ---- replaying a text ------------------------------------------------------
-
-// The lines of a text as the replay program splits them: LF, CR LF or a
-// lone CR ends a line.
-function splitLines(text) {
-    const lines = text.split(/\r\n|\n|\r/);
-    if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-    return lines;
-}
-
-// Replays text through a window ({ add(x, y), clear() }, cleared first):
-// { rows: [{ line, x, y, interval, xText, yText, intervalText, series }],
-// error: 'line N: ...' or null }. Rows up to a bad line are kept; series
-// counts the clear lines before a row.
-export function replay(text, window) {
-    window.clear();
-    const rows = [];
-    let series = 0;
-    let seenContent = false;
-    // The first line's fields if it was a header: a line of the same fields,
-    // quoted or not, is one again.
-    let header = null;
-    const lines = splitLines(text);
-    for (let i = 0; i < lines.length; i++) {
-        const number = i + 1;
-        let line = lines[i];
-        if (utf8.encode(line).length > MAX_LINE_BYTES) {
-            return { rows, error: `line ${number}: line longer than ${MAX_LINE_BYTES} bytes` };
-        }
-        // Files saved by spreadsheet programs often begin with a byte order mark.
-        if (number === 1 && line.startsWith('\ufeff')) line = line.slice(1);
-        // Recordings joined with cat: the next one's header, maybe with its mark.
-        if (header !== null && sameFields(splitFields(trim(line.startsWith('\ufeff') ? line.slice(1) : line)).fields, header)) {
-            window.clear();
-            if (rows.length > 0 && rows[rows.length - 1].series === series) series++;
-            continue;
-        }
-        const parsed = parseLine(line);
-        if (parsed.kind === 'skip') continue;
-        const first = !seenContent;
-        seenContent = true;
-        if (parsed.kind === 'clear') {
-            window.clear();
-            if (rows.length > 0 && rows[rows.length - 1].series === series) series++;
-        } else if (parsed.kind === 'sample') {
-            const interval = window.add(parsed.x.value, parsed.y.value);
-            rows.push({
-                line: number,
-                x: parsed.x.value,
-                y: parsed.y.value,
-                interval,
-                xText: shortest(parsed.x.value, parsed.x.negativeNaN),
-                yText: shortest(parsed.y.value, parsed.y.negativeNaN),
-                intervalText: shortest(interval),
-                series,
-            });
-        } else if (parsed.kind === 'names' && first) {
-            header = splitFields(trim(line)).fields;  // a header such as time,level
-            continue;
-        } else {
-            return { rows, error: `line ${number}: ${parsed.message}` };
-        }
-    }
-    return { rows, error: null };
-}
+// In a browser the page starts itself; Node.js imports the functions below
+// for its tests.
 
 // ---- the link --------------------------------------------------------------
 
-// The series a fragment carries: { text } or { error }; an empty fragment
-// carries none ({ text: null }).
+// The options, named and written as on the command line; the flags are
+// true or false.
+export const OPTION_NAMES = ['columns', 'series', 'delimiter', 'decimal-comma', 'keep-going'];
+const FLAGS = new Set(['decimal-comma', 'keep-going']);
+
+export function noOptions() {
+    return Object.fromEntries(OPTION_NAMES.map((name) => [name, FLAGS.has(name) ? false : '']));
+}
+
+// What a fragment carries: { text, options } (text null where it has no
+// csv=), or { error }.
 export function readFragment(hash) {
     const fragment = hash.startsWith('#') ? hash.slice(1) : hash;
-    if (fragment === '') return { text: null };
-    if (!fragment.startsWith('csv=')) {
-        return { error: `the link's series cannot be read: it should start with #csv=, not #${fragment.slice(0, 20)}` };
+    const options = noOptions();
+    let text = null;
+    if (fragment === '') return { text, options };
+    for (const part of fragment.split('&')) {
+        const equals = part.indexOf('=');
+        const name = equals < 0 ? part : part.slice(0, equals);
+        let value;
+        try {
+            value = equals < 0 ? null : decodeURIComponent(part.slice(equals + 1));
+        } catch {
+            return { error: `the link cannot be read: the percent-encoding of ${name} is broken (a % not followed by a character's code)` };
+        }
+        if (name === 'csv') {
+            text = value ?? '';
+        } else if (FLAGS.has(name)) {
+            options[name] = value === null || value === '' || value === 'true';
+        } else if (name in options) {
+            options[name] = value ?? '';
+        } else {
+            return { error: `the link cannot be read: it has no option ${JSON.stringify(name.slice(0, 20))}; it may hold csv=, ${OPTION_NAMES.join(', ')}` };
+        }
     }
-    try {
-        return { text: decodeURIComponent(fragment.slice(4)) };
-    } catch {
-        return { error: "the link's series cannot be read: its percent-encoding is broken (a % not followed by a character's code)" };
-    }
+    return { text, options };
 }
 
-export function writeFragment(text) {
-    return '#csv=' + encodeURIComponent(text);
+// Commas stay as they are, as in columns=time,level.
+const encode = (value) => encodeURIComponent(value).replace(/%2C/g, ',');
+
+export function writeFragment(text, options) {
+    const parts = [];
+    for (const name of OPTION_NAMES) {
+        if (FLAGS.has(name)) {
+            if (options[name]) parts.push(name);
+        } else if (options[name] !== '') {
+            parts.push(`${name}=${encode(options[name])}`);
+        }
+    }
+    if (text !== null) parts.push(`csv=${encodeURIComponent(text)}`);
+    return '#' + parts.join('&');
 }
 
-// ---- the window ------------------------------------------------------------
+// ---- axes ------------------------------------------------------------------
 
-export async function loadWindow(bytes) {
-    const { instance } = await WebAssembly.instantiate(bytes, {});
-    const { add, clear, malloc, memory } = instance.exports;
-    const result = malloc(8);
-    return {
-        add(x, y) {
-            add(x, y, result);
-            return new DataView(memory.buffer).getFloat64(result, true);
-        },
-        clear() {
-            clear();
-        },
-    };
+// About six ticks at round values (1, 2 or 5 times a power of ten) between
+// lo and hi: [{ value, label }].
+export function ticks(lo, hi) {
+    if (!(hi > lo)) return [{ value: lo, label: numberLabel(lo, 1) }];
+    const span = hi - lo;
+    let best = null;
+    for (let power = Math.floor(Math.log10(span)) - 2; power <= Math.floor(Math.log10(span)) + 1; power++) {
+        for (const m of [1, 2, 5]) {
+            const step = m * 10 ** power;
+            const count = Math.floor(hi / step) - Math.ceil(lo / step) + 1;
+            if (count >= 4 && count <= 8 && (best === null || Math.abs(count - 6) < Math.abs(best.count - 6))) {
+                best = { step, count };
+            }
+        }
+    }
+    const { step } = best ?? { step: span / 5 };
+    const out = [];
+    for (let i = Math.ceil(lo / step); i * step <= hi && out.length < 9; i++) {
+        // lo / step may round to a tick just below lo.
+        if (i * step >= lo) out.push({ value: i * step, label: numberLabel(i * step, step) });
+    }
+    return out;
+}
+
+// A tick's value with as many decimals as its step needs: 0.3, not
+// 0.30000000000000004.
+function numberLabel(value, step) {
+    const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
+    if (value === 0) return '0';
+    if (Math.abs(value) >= 1e21 || decimals > 20) {
+        const digits = Math.floor(Math.log10(Math.abs(value))) - Math.floor(Math.log10(step) + 1e-9) + 1;
+        return String(Number(value.toPrecision(Math.min(21, Math.max(1, digits)))));
+    }
+    const text = String(Number(value.toFixed(decimals)));
+    return text === '-0' ? '0' : text;
+}
+
+// Whether x looks like Unix times: seconds from 2001 to 2100.
+export function looksLikeUnixTimes(lo, hi) {
+    return lo >= 1e9 && hi <= 4.1e9 && hi > lo;
+}
+
+const TIME_STEPS = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400,
+                    2 * 86400, 7 * 86400, 14 * 86400, 30 * 86400, 91 * 86400, 182 * 86400, 365 * 86400];
+
+// Ticks of UTC dates and times, at round steps of seconds, minutes, hours
+// or days: the date where it changes, the time of day between.
+export function timeTicks(lo, hi) {
+    const span = hi - lo;
+    const step = TIME_STEPS.find((s) => span / s <= 7) ?? Math.ceil(span / 6 / 86400) * 86400;
+    const out = [];
+    let lastDate = null;
+    for (let t = Math.ceil(lo / step) * step; t <= hi; t += step) {
+        const iso = new Date(t * 1000).toISOString();  // 2024-03-01T06:45:00.000Z
+        const date = iso.slice(0, 10);
+        const time = step < 60 ? iso.slice(11, 19) : iso.slice(11, 16);
+        const label = step >= 86400 ? date : date !== lastDate ? `${date} ${time}` : time;
+        lastDate = date;
+        out.push({ value: t, label });
+    }
+    return out;
 }
 
 // ---- the picture -----------------------------------------------------------
 
 const SVG = 'http://www.w3.org/2000/svg';
 const TARGET = 0.1;
+const CIRCLED_SAMPLES = 400;
+export const COLOURS = ['#1d4e89', '#e07a1f', '#2a9d4f', '#c8553d', '#7b4fa0', '#8c6d31', '#d45d9e', '#4d8fac'];
+
+// The level band a sample is in (its ceiling), for where the picture keeps
+// a sample: below 0.15 or NaN, below 0.2, below 0.5, and above.
+function bandOf(y) {
+    return !(y >= 0.15) ? 0 : y < 0.2 ? 1 : y < 0.5 ? 2 : 3;
+}
+
+// What kind of interval a result is: the floor, a band's ceiling or the
+// level not falling, or a prediction between them.
+function kindOf(interval) {
+    return interval === 60 ? 0 : interval === 300 || interval === 600 || interval === 1800 || interval === 7200 ? 1 : 2;
+}
+
+// The rows the picture draws of the shown series: for each series and each
+// pixel column its first and last sample, those of its lowest and highest
+// level, and each sample where the level band or the kind of interval
+// changes (the first of each band and kind in that column), in the order
+// of the input. So a million rows draw as a thousand do.
+export function reduceRows(rows, shown, x0, x1, columns) {
+    const kept = new Uint8Array(rows.count);
+    const last = new Map();  // series -> the samples of its current column
+    const flush = (b) => {
+        for (const i of [b.first, b.low, b.high, b.end]) kept[i] = 1;
+    };
+    const scale = columns / (x1 - x0);
+    for (let i = 0; i < rows.count; i++) {
+        const s = rows.series[i];
+        if (!shown(s)) continue;
+        const x = rows.x[i];
+        const y = rows.y[i];
+        if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+        const column = Math.floor((x - x0) * scale);
+        const epoch = rows.epoch[i];
+        // Bits 0-3: the band; 4-6: the kind of interval.
+        const what = (1 << bandOf(y)) | (16 << kindOf(rows.interval[i]));
+        let b = last.get(s);
+        if (b === undefined || b.column !== column || b.epoch !== epoch) {
+            if (b !== undefined) flush(b);
+            if (b !== undefined && b.what !== what) kept[i] = 1;
+            b = { column, epoch, first: i, low: i, high: i, end: i, what, seen: what };
+            last.set(s, b);
+        } else {
+            if (what !== b.what && (what & ~b.seen) !== 0) kept[i] = 1;
+            b.seen |= what;
+            b.what = what;
+            if (y < rows.y[b.low]) b.low = i;
+            if (y > rows.y[b.high]) b.high = i;
+            b.end = i;
+        }
+    }
+    for (const b of last.values()) flush(b);
+    const out = [];
+    for (let i = 0; i < rows.count; i++) if (kept[i]) out.push(i);
+    return out;
+}
 
 function element(document, name, attributes, text) {
     const node = document.createElementNS(SVG, name);
@@ -329,80 +198,134 @@ function element(document, name, attributes, text) {
     return node;
 }
 
-// The level over time, a bar from each sample to its next check
-// (x + interval) ending in a circle, the target level and, where a clear
-// starts a new series, a break in the line and a dotted mark.
-export function drawPicture(document, svg, rows) {
+// The level of each shown series over time in its colour, a faint bar from
+// each drawn sample to its next check (x + interval) ending in a circle,
+// the target level, and a dotted mark where every series was cleared.
+// Returns what the key should list.
+export function drawPicture(document, svg, rows, shown) {
     while (svg.firstChild) svg.removeChild(svg.firstChild);
     const width = 900;
-    const height = 360;
-    const margin = { left: 56, right: 16, top: 12, bottom: 40 };
+    const height = 380;
+    const margin = { left: 56, right: 16, top: 12, bottom: 44 };
     svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
-    const drawn = rows.filter((r) => Number.isFinite(r.x) && Number.isFinite(r.y));
-    if (drawn.length === 0) {
+    let [x0, x1, y0, y1] = [Infinity, -Infinity, 0, TARGET];
+    let drawn = 0;
+    let undrawn = 0;
+    for (let i = 0; i < rows.count; i++) {
+        const [x, y] = [rows.x[i], rows.y[i]];
+        if (!shown(rows.series[i])) continue;
+        if (!Number.isFinite(x) || !Number.isFinite(y)) {
+            undrawn++;
+            continue;
+        }
+        drawn++;
+        // The next check too, so that its circle is in the picture.
+        const next = x + rows.interval[i];
+        if (x < x0) x0 = x;
+        if (x > x1) x1 = x;
+        if (next > x1 && Number.isFinite(next)) x1 = next;
+        if (y < y0) y0 = y;
+        if (y > y1) y1 = y;
+    }
+    if (drawn === 0) {
         svg.appendChild(element(document, 'text', { x: width / 2, y: height / 2, 'text-anchor': 'middle' },
                                 'no sample with a finite time and level to draw'));
-        return;
-    }
-    // Loops, not Math.min(...): a long series would overflow the call's arguments.
-    let [x0, x1, y0, y1] = [Infinity, -Infinity, 0, TARGET];
-    for (const r of drawn) {
-        for (const t of [r.x, r.x + r.interval]) {
-            if (Number.isFinite(t)) [x0, x1] = [Math.min(x0, t), Math.max(x1, t)];
-        }
-        [y0, y1] = [Math.min(y0, r.y), Math.max(y1, r.y)];
+        return { drawn, undrawn, breaks: false, circled: false };
     }
     if (x0 === x1) [x0, x1] = [x0 - 1, x1 + 1];
-    // The level labels are the extremes in full, up to 17 digits and more:
-    // the margin grows with the longer one (about 7.5 units a character of
-    // the 12px font), so none is cut at the left edge.
-    const yLabels = [y0, y1].map(shortest);
-    margin.left = Math.max(margin.left, 10 + Math.ceil(7.5 * Math.max(yLabels[0].length, yLabels[1].length)));
-    const sx = (x) => margin.left + ((x - x0) / (x1 - x0)) * (width - margin.left - margin.right);
+    const unix = looksLikeUnixTimes(x0, x1);
+    const xTicks = unix ? timeTicks(x0, x1) : ticks(x0, x1);
+    const yTicks = ticks(y0, y1);
+    margin.left = Math.max(margin.left, 14 + Math.ceil(7 * Math.max(...yTicks.map((t) => t.label.length))));
+    const plotWidth = width - margin.left - margin.right;
+    const sx = (x) => margin.left + ((x - x0) / (x1 - x0)) * plotWidth;
     const sy = (y) => height - margin.bottom - ((y - y0) / (y1 - y0)) * (height - margin.top - margin.bottom);
     const f = (v) => v.toFixed(1);
+    const bottom = height - margin.bottom;
 
-    svg.appendChild(element(document, 'rect', { x: margin.left, y: margin.top, width: width - margin.left - margin.right,
-                                                height: height - margin.top - margin.bottom, class: 'frame' }));
-    for (const [value, anchor, px, py] of [[x0, 'start', sx(x0), height - 18], [x1, 'end', sx(x1), height - 18]]) {
-        svg.appendChild(element(document, 'text', { x: f(px), y: py, 'text-anchor': anchor }, shortest(value)));
-    }
-    [y0, y1].forEach((value, i) => {
-        svg.appendChild(element(document, 'text', { x: margin.left - 6, y: f(sy(value) + 4), 'text-anchor': 'end' },
-                                yLabels[i]));
+    const defs = element(document, 'defs', {});
+    const clip = element(document, 'clipPath', { id: 'plot-area' });
+    clip.appendChild(element(document, 'rect', { x: margin.left, y: margin.top, width: plotWidth, height: bottom - margin.top }));
+    defs.appendChild(clip);
+    svg.appendChild(defs);
+    svg.appendChild(element(document, 'rect', { x: margin.left, y: margin.top, width: plotWidth, height: bottom - margin.top,
+                                                class: 'frame' }));
+    xTicks.forEach(({ value, label }, i) => {
+        const px = sx(value);
+        svg.appendChild(element(document, 'line', { x1: f(px), x2: f(px), y1: margin.top, y2: bottom, class: 'grid' }));
+        // The end labels are kept inside the picture.
+        const anchor = i === 0 && px - margin.left < 40 ? 'start' : i === xTicks.length - 1 && width - px < 60 ? 'end' : 'middle';
+        svg.appendChild(element(document, 'text', { x: f(px), y: bottom + 16, 'text-anchor': anchor, class: 'x-tick' }, label));
     });
-    svg.appendChild(element(document, 'text', { x: width / 2, y: height - 4, 'text-anchor': 'middle' }, 'time coordinate'));
-
-    svg.appendChild(element(document, 'line', { x1: f(sx(x0)), x2: f(sx(x1)), y1: f(sy(TARGET)), y2: f(sy(TARGET)),
+    for (const { value, label } of yTicks) {
+        const py = sy(value);
+        svg.appendChild(element(document, 'line', { x1: margin.left, x2: width - margin.right, y1: f(py), y2: f(py), class: 'grid' }));
+        svg.appendChild(element(document, 'text', { x: margin.left - 6, y: f(py + 4), 'text-anchor': 'end', class: 'y-tick' }, label));
+    }
+    svg.appendChild(element(document, 'text', { x: width / 2, y: height - 6, 'text-anchor': 'middle' },
+                            unix ? 'time (UTC, x read as Unix seconds)' : 'time coordinate'));
+    svg.appendChild(element(document, 'line', { x1: margin.left, x2: width - margin.right, y1: f(sy(TARGET)), y2: f(sy(TARGET)),
                                                 class: 'target' }));
-    svg.appendChild(element(document, 'text', { x: f(sx(x0) + 4), y: f(sy(TARGET) - 4), 'text-anchor': 'start',
+    svg.appendChild(element(document, 'text', { x: margin.left + 4, y: f(sy(TARGET) - 4), 'text-anchor': 'start',
                                                 class: 'target-label' }, 'target level 0.1'));
 
-    let previous = null;
-    let path = '';
-    for (const row of drawn) {
-        const [px, py] = [sx(row.x), sy(row.y)];
-        if (previous !== null && previous.series !== row.series) {
-            // A new series: the line breaks, and a dotted mark shows where.
-            const bx = (sx(previous.x) + px) / 2;
-            svg.appendChild(element(document, 'line', { x1: f(bx), x2: f(bx), y1: margin.top, y2: height - margin.bottom,
-                                                        class: 'clear' }));
+    const kept = reduceRows(rows, shown, x0, x1, Math.ceil(plotWidth));
+    // One path each for a series' level, bars and circles: the page holds a
+    // few elements a series, not a few a sample.
+    const paths = new Map();
+    let breaks = false;
+    let previousEpoch = null;
+    for (const i of kept) {
+        const s = rows.series[i];
+        let p = paths.get(s);
+        if (p === undefined) {
+            p = { level: [], wait: [], next: [], epoch: null };
+            paths.set(s, p);
         }
-        path += `${previous === null || previous.series !== row.series ? 'M' : 'L'}${f(px)},${f(py)}`;
-        if (Number.isFinite(row.x + row.interval)) {
-            const nx = sx(row.x + row.interval);
-            svg.appendChild(element(document, 'line', { x1: f(px), x2: f(nx), y1: f(py), y2: f(py), class: 'wait' }));
-            svg.appendChild(element(document, 'circle', { cx: f(nx), cy: f(py), r: 3.5, class: 'next' },
-                                    undefined));
+        const [px, py] = [sx(rows.x[i]), sy(rows.y[i])];
+        const epoch = rows.epoch[i];
+        p.level.push(`${p.epoch === epoch ? 'L' : 'M'}${f(px)},${f(py)}`);
+        p.epoch = epoch;
+        if (previousEpoch !== null && epoch !== previousEpoch) {
+            breaks = true;
+            svg.appendChild(element(document, 'line', { x1: f(px), x2: f(px), y1: margin.top, y2: bottom, class: 'clear' }));
         }
-        previous = row;
+        previousEpoch = epoch;
+        const next = rows.x[i] + rows.interval[i];
+        if (Number.isFinite(next)) {
+            const nx = Math.min(sx(next), width - margin.right + 4);
+            p.wait.push(`M${f(px)},${f(py)}H${f(nx)}`);
+            p.next.push(`M${f(nx - 3)},${f(py)}a3,3 0 1,0 6,0a3,3 0 1,0 -6,0`);
+        }
     }
-    svg.appendChild(element(document, 'path', { d: path, class: 'level' }));
-    for (const row of drawn) {
-        const dot = element(document, 'circle', { cx: f(sx(row.x)), cy: f(sy(row.y)), r: 3, class: 'sample' });
-        dot.appendChild(element(document, 'title', {}, `line ${row.line}: ${row.xText},${row.yText} → ${row.intervalText}`));
-        svg.appendChild(dot);
+    const group = element(document, 'g', { 'clip-path': 'url(#plot-area)' });
+    // Circles only where they can be told apart.
+    const circled = kept.length <= CIRCLED_SAMPLES;
+    for (const [s, p] of paths) {
+        const colour = COLOURS[s % COLOURS.length];
+        group.appendChild(element(document, 'path', { d: p.wait.join(''), class: 'wait', stroke: colour }));
+        group.appendChild(element(document, 'path', { d: p.level.join(''), class: 'level', stroke: colour }));
+        if (circled) group.appendChild(element(document, 'path', { d: p.next.join(''), class: 'next', stroke: colour }));
     }
+    svg.appendChild(group);
+    return { drawn, undrawn, breaks, circled };
+}
+
+// ---- the table -------------------------------------------------------------
+
+// Up to this many rows the table holds every one; beyond, only those in
+// view, each with its line of the file.
+export const FULL_TABLE_ROWS = 10000;
+const ROW_HEIGHT = 22;
+// Browsers cap an element's height near 33 million pixels.
+const MAX_SCROLL_HEIGHT = 30e6;
+
+// The fields of an output line: the series value (if any), x, y and the
+// interval, as the program printed them.
+function fieldsOf(line, withSeries) {
+    const third = line.lastIndexOf(',', line.lastIndexOf(',', line.lastIndexOf(',') - 1) - 1);
+    const numbers = line.slice(third + 1).split(',');
+    return withSeries ? [line.slice(0, third), ...numbers] : numbers;
 }
 
 // ---- the page --------------------------------------------------------------
@@ -421,69 +344,334 @@ clear
 1060,0.9
 1120,0.86
 `;
+const BAD_LINES_SHOWN = 20;
+const SERIES_LISTED = 100;
+const SERIES_DRAWN_AT_FIRST = 8;
 
-async function start(document, location, history) {
-    const input = document.getElementById('series');
-    const body = document.getElementById('results');
-    const message = document.getElementById('message');
-    const summary = document.getElementById('summary');
-    const picture = document.getElementById('picture');
-    const response = await fetch(new URL('quillfen.wasm', import.meta.url));
-    if (!response.ok) {
-        message.textContent = `quillfen.wasm could not be loaded: ${response.status} ${response.statusText}`;
-        return;
-    }
-    const window = await loadWindow(await response.arrayBuffer());
+function start(document, location, history) {
+    const $ = (id) => document.getElementById(id);
+    const body = document.body;
+    const input = $('series');
+    const fileInput = $('file');
+    const message = $('message');
+    const controls = Object.fromEntries(OPTION_NAMES.map((name) => [name, document.querySelector(`#options [name="${name}"]`)]));
+    const utf8 = new TextDecoder();
 
-    function show(text) {
-        const { rows, error } = replay(text, window);
-        body.replaceChildren();
-        let series = 0;
-        for (const row of rows) {
-            const tr = document.createElement('tr');
-            if (row.series !== series) {
-                tr.className = 'new-series';
-                series = row.series;
-            }
-            for (const [name, cell] of [['line', String(row.line)], ['x', row.xText], ['y', row.yText],
-                                        ['interval', row.intervalText]]) {
-                const td = document.createElement('td');
-                td.className = name;
-                td.textContent = cell;
-                tr.appendChild(td);
-            }
-            body.appendChild(tr);
+    // What is replayed: the text typed, or a file (which the link cannot hold).
+    let source = { text: EXAMPLE, file: null };
+    let worker = null;
+    let downloadUrl = null;
+    let result = null;
+
+    const options = () => Object.fromEntries(OPTION_NAMES.map((name) =>
+        [name, FLAGS.has(name) ? controls[name].checked : controls[name].value.trim()]));
+    const setOptions = (values) => {
+        for (const name of OPTION_NAMES) {
+            if (FLAGS.has(name)) controls[name].checked = values[name];
+            else controls[name].value = values[name];
         }
-        message.textContent = error ?? '';
-        summary.textContent = `${rows.length} sample${rows.length === 1 ? '' : 's'}` +
-                              (error ? ', then a bad line' : '');
-        drawPicture(document, picture, rows);
+    };
+    // A link holds a typed series up to this length; browsers refuse much
+    // longer addresses (Chromium's limit is 2 MB).
+    const LONGEST_LINK = 1 << 20;
+    const writeLink = () => {
+        let fragment = writeFragment(source.file ? null : source.text, options());
+        linkNote = '';
+        if (fragment.length > LONGEST_LINK) {
+            fragment = writeFragment(null, options());
+            linkNote = 'the series is too long for the link, which holds only the options';
+        }
+        history.replaceState(null, '', fragment);
+    };
+    let linkNote = '';
+
+    // Compiled once, as the page opens: each replay has an instance of its
+    // own, in a worker kept for the next one unless a replay is cut short.
+    const module = WebAssembly.compileStreaming(fetch(new URL('quillfen-replay.wasm', import.meta.url)));
+    let busy = false;
+    const newWorker = () => {
+        const w = new Worker(new URL('replay_worker.js', import.meta.url), { type: 'module' });
+        w.addEventListener('message', ({ data }) => {
+            if (w !== worker) return;
+            if (data.progress !== undefined) {
+                $('progress').value = data.progress;
+                return;
+            }
+            busy = false;
+            if (data.failed !== undefined) {
+                $('progress').hidden = true;
+                message.textContent = `the replay could not run: ${data.failed}`;
+                body.dataset.state = 'ready';
+            } else {
+                show(data.done, w.replayName);
+            }
+        });
+        return w;
+    };
+
+    let runs = 0;
+    async function run() {
+        const mine = ++runs;
+        if (busy || worker === null) {
+            worker?.terminate();
+            worker = newWorker();
+        }
+        busy = true;
+        body.dataset.state = 'working';
+        $('progress').hidden = false;
+        $('progress').value = 0;
+        const blob = source.file ?? new Blob([source.text]);
+        // Messages name the file as the program would; typed text is its
+        // standard input.
+        const name = source.file ? source.file.name : '-';
+        worker.replayName = name;
+        const settings = options();
+        let compiled;
+        try {
+            compiled = await module;
+        } catch (error) {
+            message.textContent = `quillfen-replay.wasm could not be loaded: ${error.message}`;
+            body.dataset.state = 'ready';
+            return;
+        }
+        if (mine !== runs) return;  // a later replay has taken its place
+        worker.postMessage({ module: compiled, source: blob, settings, name });
+    }
+
+    function show(done, name) {
+        $('progress').hidden = true;
+        const total = done.output.reduce((n, part) => n + part.length, 0);
+        const output = new Uint8Array(total);
+        let at = 0;
+        for (const part of done.output) {
+            output.set(part, at);
+            at += part.length;
+        }
+        const headerEnd = output.indexOf(10);
+        const header = headerEnd < 0 ? '' : utf8.decode(output.subarray(0, headerEnd));
+        result = { ...done, output, header, withSeries: header !== '' && header.split(',').length > 3 };
+
+        // The download: exactly the bytes quillfen-replay writes.
+        if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+        downloadUrl = URL.createObjectURL(new Blob([output], { type: 'text/csv' }));
+        const link = $('download');
+        link.href = downloadUrl;
+        link.download = (source.file ? source.file.name.replace(/\.[^.]*$/, '') : 'series') + '-replay.csv';
+        link.hidden = total === 0;
+        link.textContent = `Download the output (${total.toLocaleString('en')} bytes, as quillfen-replay writes it)`;
+
+        const lines = [];
+        if (linkNote && !source.file) lines.push(linkNote);
+        if (done.summary) lines.push(done.summary);
+        if (done.badLines > 0 && !done.summary) lines.push(done.badLines === 1 ? '1 bad line' : `${done.badLines} bad lines`);
+        message.textContent = lines.join('\n');
+        const list = $('bad-lines');
+        list.replaceChildren(...done.messages.slice(0, BAD_LINES_SHOWN).map((text) => {
+            const li = document.createElement('li');
+            li.textContent = text;
+            return li;
+        }));
+        if (done.badLines > BAD_LINES_SHOWN) {
+            const li = document.createElement('li');
+            li.textContent = `… and ${done.badLines - BAD_LINES_SHOWN} more`;
+            list.appendChild(li);
+        }
+        const count = done.rows.count;
+        const seriesCount = done.seriesNames.length;
+        $('summary').textContent = `${name === '-' ? 'typed series' : name}: ${count.toLocaleString('en')} sample${count === 1 ? '' : 's'}` +
+            (seriesCount > 0 ? ` in ${seriesCount.toLocaleString('en')} series` : '') +
+            (done.badLines > 0 ? `, ${done.badLines.toLocaleString('en')} bad line${done.badLines === 1 ? '' : 's'}` : '') +
+            `, exit status ${done.status}`;
+
+        chooseSeries();
+        showTable();
+        body.dataset.state = 'ready';
+    }
+
+    // The series chooser, when there are more than the picture can tell
+    // apart: the series shown, and those whose names hold what is typed in
+    // its search box, SERIES_LISTED at most.
+    let shownSeries = null;
+    function chooseSeries() {
+        const names = result.seriesNames;
+        $('chooser').hidden = names.length <= SERIES_DRAWN_AT_FIRST;
+        shownSeries = names.length <= SERIES_DRAWN_AT_FIRST ? null : new Set(names.slice(0, SERIES_DRAWN_AT_FIRST).keys());
+        $('find-series').value = '';
+        listSeries();
+        draw();
+    }
+
+    function listSeries() {
+        if (shownSeries === null) return;
+        const names = result.seriesNames;
+        const wanted = $('find-series').value;
+        const listed = [...shownSeries];
+        for (let i = 0; i < names.length && listed.length < SERIES_LISTED; i++) {
+            if (!shownSeries.has(i) && names[i].includes(wanted)) listed.push(i);
+        }
+        $('shown').replaceChildren(...listed.map((i) => {
+            const option = document.createElement('option');
+            option.value = String(i);
+            option.textContent = names[i];
+            option.selected = shownSeries.has(i);
+            return option;
+        }));
+        $('chooser-note').textContent = `${shownSeries.size} of ${names.length.toLocaleString('en')} series shown`;
+    }
+
+    function draw() {
+        const shown = shownSeries === null ? () => true : (s) => shownSeries.has(s);
+        const { drawn, undrawn, breaks, circled } = drawPicture(document, $('picture'), result.rows, shown);
+        const key = [];
+        if (result.withSeries) {
+            const listed = [...(shownSeries ?? result.seriesNames.keys())].slice(0, SERIES_DRAWN_AT_FIRST);
+            for (const s of listed) key.push([COLOURS[s % COLOURS.length], result.seriesNames[s]]);
+            const more = (shownSeries?.size ?? result.seriesNames.length) - listed.length;
+            if (more > 0) key.push(['transparent', `and ${more} more`]);
+        } else if (drawn > 0) {
+            key.push([COLOURS[0], 'level']);
+        }
+        if (drawn > 0) {
+            key.push([COLOURS[0] + '73', `faint: until the next check (x + interval${circled ? ', circled' : ''})`]);
+            key.push(['#2a9d8f', 'target level 0.1']);
+        }
+        // Only where the series has one.
+        if (breaks) key.push(['#9aa5b1', 'clear: every series starts anew']);
+        // A nan or infinite level or time has no place in the picture.
+        if (undrawn > 0) {
+            key.push(['transparent', `${undrawn.toLocaleString('en')} sample${undrawn === 1 ? '' : 's'} not drawn: a time or level that is not a finite number`]);
+        }
+        $('key').replaceChildren(...key.map(([colour, label]) => {
+            const span = document.createElement('span');
+            const mark = document.createElement('i');
+            mark.style.background = colour;
+            span.append(mark, label);
+            return span;
+        }));
+    }
+
+    // The table: every row up to FULL_TABLE_ROWS, beyond that the rows in view.
+    function showTable() {
+        const head = $('head');
+        const names = result.header === '' ? ['x', 'y', 'interval'] : fieldsOf(result.header, result.withSeries);
+        head.replaceChildren(...['line', ...names].map((name) => {
+            const th = document.createElement('th');
+            th.textContent = name;
+            return th;
+        }));
+        const count = result.rows.count;
+        const rowsBox = $('rows');
+        rowsBox.classList.toggle('virtual', count > FULL_TABLE_ROWS);
+        rowsBox.onscroll = null;
+        if (count <= FULL_TABLE_ROWS) {
+            $('spacer').style.height = '0';
+            fillRows(0, count);
+            return;
+        }
+        const scale = Math.min(1, MAX_SCROLL_HEIGHT / (count * ROW_HEIGHT));
+        $('spacer').style.height = `${Math.ceil((count + 1) * ROW_HEIGHT * scale)}px`;
+        const visible = Math.ceil(rowsBox.clientHeight / ROW_HEIGHT) + 2;
+        const update = () => {
+            const first = Math.min(count - 1, Math.floor(rowsBox.scrollTop / (ROW_HEIGHT * scale)));
+            rowsBox.querySelector('table').style.top = `${rowsBox.scrollTop}px`;
+            fillRows(first, Math.min(count, first + visible));
+        };
+        rowsBox.onscroll = update;
+        rowsBox.scrollTop = 0;
+        update();
+    }
+
+    function fillRows(from, to) {
+        const { rows, output, withSeries } = result;
+        const trs = [];
+        for (let i = from; i < to; i++) {
+            const start = rows.offset[i];
+            const end = output.indexOf(10, start);
+            const tr = document.createElement('tr');
+            if (i > 0 && rows.epoch[i] !== rows.epoch[i - 1]) tr.className = 'new-series';
+            const cells = [String(rows.line[i]), ...fieldsOf(utf8.decode(output.subarray(start, end)), withSeries)];
+            cells.forEach((text, c) => {
+                const td = document.createElement('td');
+                td.className = c === 0 ? 'line' : c === cells.length - 1 ? 'interval' : '';
+                td.textContent = text;
+                tr.appendChild(td);
+            });
+            trs.push(tr);
+        }
+        $('results').replaceChildren(...trs);
     }
 
     function fromFragment() {
-        const { text, error } = readFragment(location.hash);
+        const { text, options: values, error } = readFragment(location.hash);
         if (error) {
-            // The text box keeps what it had; the page says what was wrong.
-            show(input.value);
+            // The page keeps what it had and says what was wrong.
             message.textContent = error;
+            body.dataset.state = 'ready';
             return;
         }
-        input.value = text ?? EXAMPLE;
-        show(input.value);
+        setOptions(values);
+        if (text === null && OPTION_NAMES.some((name) => values[name])) {
+            // Options for a file yet to be opened.
+            message.textContent = 'open or drop a recording to replay with these options';
+            body.dataset.state = 'ready';
+            return;
+        }
+        source = { text: text ?? EXAMPLE, file: null };
+        input.value = source.text;
+        run();
+    }
+
+    function openFile(file) {
+        source = { text: null, file };
+        input.value = '';
+        writeLink();
+        run();
     }
 
     input.addEventListener('input', () => {
-        // The link always holds what is typed, so a reload loses nothing.
-        history.replaceState(null, '', writeFragment(input.value));
-        show(input.value);
+        source = { text: input.value, file: null };
+        fileInput.value = '';
+        writeLink();
+        run();
     });
+    for (const control of Object.values(controls)) {
+        control.addEventListener('change', () => {
+            writeLink();
+            run();
+        });
+    }
+    fileInput.addEventListener('change', () => {
+        if (fileInput.files.length > 0) openFile(fileInput.files[0]);
+    });
+    document.addEventListener('dragover', (event) => {
+        event.preventDefault();
+        body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', () => body.classList.remove('dragging'));
+    document.addEventListener('drop', (event) => {
+        event.preventDefault();
+        body.classList.remove('dragging');
+        if (event.dataTransfer.files.length > 0) openFile(event.dataTransfer.files[0]);
+    });
+    $('shown').addEventListener('change', () => {
+        // Those listed are chosen or not; those not listed stay as they were.
+        for (const option of $('shown').options) {
+            if (option.selected) shownSeries.add(Number(option.value));
+            else shownSeries.delete(Number(option.value));
+        }
+        $('chooser-note').textContent = `${shownSeries.size} of ${result.seriesNames.length.toLocaleString('en')} series shown`;
+        draw();
+    });
+    $('find-series').addEventListener('input', listSeries);
     globalThis.addEventListener('hashchange', fromFragment);
+    message.textContent = '';
     fromFragment();
-    document.body.dataset.ready = 'true';
 }
 
 if (typeof document !== 'undefined') {
-    start(document, location, history).catch((error) => {
+    try {
+        start(document, location, history);
+    } catch (error) {
         document.getElementById('message').textContent = `the playground could not start: ${error.message}`;
-    });
+    }
 }

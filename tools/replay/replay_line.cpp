@@ -33,9 +33,45 @@ struct ReadResult {
 };
 
 #if defined(_LIBCPP_VERSION) && !defined(__cpp_lib_to_chars)
+// Most fields are plain decimals of a few digits, such as 1700000000 or
+// 0.8125. Up to 15 digits, the digits as an integer and the power of ten
+// are both exact doubles, so one division rounds as from_chars does; strtod,
+// the slowest part of a replay in WebAssembly, is left the rest.
+bool readPlainDecimal(const char* first, const char* last, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = first != last && *first == '-';
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (const char* p = first + (negative ? 1 : 0); p != last; ++p) {
+        if (isDigit(*p)) {
+            if (++count > 15) {
+                return false;
+            }
+            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+            decimals += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) {
+        return false;
+    }
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // libc++ before 17 (WebAssembly's) has no from_chars for double: strtod in
 // the C locale, held to what from_chars takes, which has no hexadecimal form.
 ReadResult readDouble(const char* first, const char* last, double& value) {
+    if (readPlainDecimal(first, last, value)) {
+        return {last, std::errc()};
+    }
     std::string text(first, last);
     const std::size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
     if (text.size() > sign && text[sign] != '.' && !isDigit(text[sign]) && text[sign] != 'n' &&
