@@ -1,15 +1,28 @@
-// quillfen._native: the library's add() and clear() for Python, and the loop
+// quillfen._native: the library's add() and clear() for Python, the loop
 // behind quillfen.intervals(), which runs over whole arrays with the GIL
-// released. The arithmetic is the shipped library's: this module links
-// libquillfen.so.1 and passes its entries to SeriesWindows.
+// released, and the replay engine behind quillfen.replay(). The arithmetic
+// is the shipped library's: this module links libquillfen.so.1 and passes
+// its entries to SeriesWindows and ReplayEngine.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "quillfen.h"
+#include "replay_engine.h"
+#include "replay_line.h"
+#include "replay_settings.h"
 #include "series_windows.h"
 
 namespace {
@@ -226,19 +239,300 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     Py_RETURN_NONE;
 }
 
+// What a replay made, kept as numbers while the engine runs without the GIL.
+// Series values get codes of their own, numbered in order of first
+// appearance over the whole replay: the engine numbers them anew at every
+// clear.
+class ColumnSink : public quillfen::ReplaySink {
+  public:
+    void write(std::string_view) override {}
+    void report(std::string_view message) override { lastReport.assign(message); }
+    void badLine(unsigned long line, std::string_view message) override {
+        badLines.emplace_back(line, std::string(message));
+    }
+    bool takesResults() const override { return true; }
+    void result(const quillfen::ReplayResult& r) override {
+        x.push_back(r.x);
+        y.push_back(r.y);
+        interval.push_back(r.interval);
+        line.push_back(static_cast<std::int64_t>(r.line));
+        if (!withSeries) {
+            return;
+        }
+        if (!haveLast_ || r.series != *last_) {
+            key_.assign(r.series);
+            const auto found = codes_.find(key_);
+            if (found != codes_.end()) {
+                lastCode_ = found->second;
+                last_ = &found->first;
+            } else {
+                lastCode_ = static_cast<Py_ssize_t>(names.size());
+                const auto added = codes_.emplace(key_, lastCode_).first;
+                last_ = &added->first;
+                names.push_back(last_);
+            }
+            haveLast_ = true;
+        }
+        series.push_back(lastCode_);
+    }
+
+    bool withSeries = false;
+    std::vector<double> x, y, interval;
+    std::vector<std::int64_t> line;
+    std::vector<Py_ssize_t> series;
+    // By code, the value (the map's own copy).
+    std::vector<const std::string*> names;
+    std::vector<std::pair<unsigned long, std::string>> badLines;
+    std::string lastReport;
+
+  private:
+    std::unordered_map<std::string, Py_ssize_t> codes_;
+    std::string key_;
+    const std::string* last_ = nullptr;
+    Py_ssize_t lastCode_ = 0;
+    bool haveLast_ = false;
+};
+
+// A message of the engine: UTF-8, but for a file name of other bytes.
+PyObject* messageText(std::string_view message) {
+    return PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace");
+}
+
+void raiseValueError(std::string_view message) {
+    if (PyObject* text = messageText(message)) {
+        PyErr_SetObject(PyExc_ValueError, text);
+        Py_DECREF(text);
+    }
+}
+
+template <typename T>
+PyObject* columnBytes(const std::vector<T>& values) {
+    return PyByteArray_FromStringAndSize(reinterpret_cast<const char*>(values.data()),
+                                         static_cast<Py_ssize_t>(values.size() * sizeof(T)));
+}
+
+// The columns as bytearrays, for numpy.frombuffer: (x, y, interval, line,
+// series codes or None, series values or None, [(line, message)]).
+PyObject* replayColumns(const ColumnSink& sink) {
+    PyObject* codes = Py_None;
+    PyObject* names = Py_None;
+    Py_INCREF(Py_None);
+    Py_INCREF(Py_None);
+    if (sink.withSeries) {
+        Py_DECREF(codes);
+        Py_DECREF(names);
+        codes = columnBytes(sink.series);
+        names = PyList_New(static_cast<Py_ssize_t>(sink.names.size()));
+        for (std::size_t i = 0; names != nullptr && i < sink.names.size(); ++i) {
+            // Values as read, whatever their bytes: other bytes than UTF-8
+            // come back as they were with surrogateescape.
+            const std::string& value = *sink.names[i];
+            PyObject* name =
+                PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
+            if (name == nullptr) {
+                Py_CLEAR(names);
+                break;
+            }
+            PyList_SET_ITEM(names, static_cast<Py_ssize_t>(i), name);
+        }
+    }
+    PyObject* bad = PyList_New(static_cast<Py_ssize_t>(sink.badLines.size()));
+    for (std::size_t i = 0; bad != nullptr && i < sink.badLines.size(); ++i) {
+        PyObject* message = messageText(sink.badLines[i].second);
+        PyObject* item =
+            message != nullptr ? Py_BuildValue("(kN)", sink.badLines[i].first, message) : nullptr;
+        if (item == nullptr) {
+            Py_CLEAR(bad);
+            break;
+        }
+        PyList_SET_ITEM(bad, static_cast<Py_ssize_t>(i), item);
+    }
+    if (codes == nullptr || names == nullptr || bad == nullptr) {
+        Py_XDECREF(codes);
+        Py_XDECREF(names);
+        Py_XDECREF(bad);
+        return nullptr;
+    }
+    return Py_BuildValue("(NNNNNNN)", columnBytes(sink.x), columnBytes(sink.y), columnBytes(sink.interval),
+                         columnBytes(sink.line), codes, names, bad);
+}
+
+// Settings from the Python layer's arguments: columns a pair of str or
+// None, series a str or None, delimiter a str or None; numbers already
+// checked there. False with a ValueError set.
+bool replaySettings(PyObject* columns, PyObject* series, PyObject* delimiter, int decimalComma, int keepGoing,
+                    Py_ssize_t maxSeries, quillfen::ReplaySettings& settings) {
+    std::string error;
+    const auto column = [&](PyObject* given, const char* option, quillfen::Column& chosen) {
+        Py_ssize_t size = 0;
+        const char* value = PyUnicode_AsUTF8AndSize(given, &size);
+        if (value == nullptr) {
+            return false;
+        }
+        error =
+            quillfen::parseColumn(std::string_view(value, static_cast<std::size_t>(size)), option, chosen);
+        return true;
+    };
+    if (columns != Py_None) {
+        settings.columnsGiven = true;
+        for (Py_ssize_t i = 0; i < 2 && error.empty(); ++i) {
+            if (!column(PyTuple_GET_ITEM(columns, i), "replay(): columns", settings.columns[i])) {
+                return false;
+            }
+        }
+    }
+    if (series != Py_None && error.empty()) {
+        settings.seriesGiven = true;
+        if (!column(series, "replay(): series", settings.series)) {
+            return false;
+        }
+    }
+    std::string_view delimiterText = ",";
+    if (delimiter != Py_None) {
+        Py_ssize_t size = 0;
+        const char* value = PyUnicode_AsUTF8AndSize(delimiter, &size);
+        if (value == nullptr) {
+            return false;
+        }
+        delimiterText = std::string_view(value, static_cast<std::size_t>(size));
+        settings.delimiter = quillfen::parseDelimiter(delimiterText);
+    }
+    settings.decimalComma = decimalComma != 0;
+    settings.keepGoing = keepGoing != 0;
+    if (maxSeries > 0) {
+        settings.maxSeries = static_cast<std::size_t>(maxSeries);
+    }
+    if (error.empty()) {
+        error = quillfen::checkSettings(settings);
+        if (!error.empty()) {
+            error = (settings.delimiter == '\0' ? error + ": " + quillfen::inQuotes(delimiterText) : error);
+            error.insert(0, "replay(): ");
+        }
+    }
+    if (!error.empty()) {
+        raiseValueError(error);
+        return false;
+    }
+    return true;
+}
+
+// _replay(path, shown, columns, series, delimiter, decimal_comma, keep_going,
+// max_series): the file at path (bytes) replayed by the engine, its
+// messages naming it as path does; shown is the path as the caller gave it,
+// for an OSError; max_series 0 for the engine's default.
+PyObject* nativeReplay(PyObject*, PyObject* args) {
+    PyObject* path = nullptr;
+    PyObject* shown = nullptr;
+    PyObject* columns = nullptr;
+    PyObject* series = nullptr;
+    PyObject* delimiter = nullptr;
+    int decimalComma = 0;
+    int keepGoing = 0;
+    Py_ssize_t maxSeries = 0;
+    if (!PyArg_ParseTuple(args, "O!OOOOppn:_replay", &PyBytes_Type, &path, &shown, &columns, &series,
+                          &delimiter, &decimalComma, &keepGoing, &maxSeries)) {
+        return nullptr;
+    }
+    if ((columns != Py_None && !(PyTuple_Check(columns) && PyTuple_GET_SIZE(columns) == 2)) ||
+        (series != Py_None && !PyUnicode_Check(series)) ||
+        (delimiter != Py_None && !PyUnicode_Check(delimiter))) {
+        PyErr_SetString(PyExc_TypeError,
+                        "_replay(): columns must be a pair of str, series and delimiter str");
+        return nullptr;
+    }
+    quillfen::ReplaySettings settings;
+    if (!replaySettings(columns, series, delimiter, decimalComma, keepGoing, maxSeries, settings)) {
+        return nullptr;
+    }
+    const char* file = PyBytes_AS_STRING(path);
+    settings.inputName.assign(file, static_cast<std::size_t>(PyBytes_GET_SIZE(path)));
+
+    ColumnSink sink;
+    sink.withSeries = settings.seriesGiven;
+    int openError = 0;
+    int readError = 0;
+    int status = 0;
+    bool outOfMemory = false;
+    Py_BEGIN_ALLOW_THREADS {
+        const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0) {
+            openError = errno;
+        } else if (fstat(fd, &st) != 0) {
+            openError = errno;
+        } else if (S_ISDIR(st.st_mode)) {
+            // A read would only refuse it later.
+            openError = EISDIR;
+        }
+        if (openError == 0) {
+            std::lock_guard<std::mutex> lock(g_windowLock);
+            try {
+                // Read in pieces: a recording of any size takes only the
+                // memory of its results.
+                std::vector<char> buffer(std::size_t{1} << 16);
+                quillfen::ReplayEngine engine(settings, &::add, &::clear, sink);
+                for (;;) {
+                    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+                    if (got < 0 && errno == EINTR) {
+                        continue;
+                    }
+                    if (got < 0) {
+                        readError = errno;
+                        engine.interrupt();
+                        break;
+                    }
+                    if (got == 0 ||
+                        !engine.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+                        break;
+                    }
+                }
+                if (readError == 0) {
+                    status = engine.finish();
+                }
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+            // The engine leaves its last series in the window.
+            ::clear();
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Py_END_ALLOW_THREADS
+
+        if (openError != 0 || readError != 0) {
+        errno = openError != 0 ? openError : readError;
+        return PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, shown);
+    }
+    if (outOfMemory) {
+        return PyErr_NoMemory();
+    }
+    if (status == 2) {
+        raiseValueError(sink.lastReport);
+        return nullptr;
+    }
+    if (status == 1 && !settings.keepGoing) {
+        raiseValueError(sink.badLines.back().second);
+        return nullptr;
+    }
+    return replayColumns(sink);
+}
+
 PyMethodDef kMethods[] = {
     {"add", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeAdd)), METH_FASTCALL,
      "add(x, y) -> float: records the sample in the process-wide window and returns the interval."},
     {"clear", nativeClear, METH_NOARGS, "clear(): empties the process-wide window."},
     {"_intervals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeIntervals)),
      METH_FASTCALL, "_intervals(x, y, codes, out): the loop behind quillfen.intervals()."},
+    {"_replay", nativeReplay, METH_VARARGS, "_replay(path, name, ...): the engine behind quillfen.replay()."},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyModuleDef kModule = {
     PyModuleDef_HEAD_INIT,
     "quillfen._native",
-    "The library's entries, and the loop behind quillfen.intervals().",
+    "The library's entries, and what quillfen.intervals() and quillfen.replay() run.",
     -1,
     kMethods,
     nullptr,

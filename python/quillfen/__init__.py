@@ -2,19 +2,22 @@
 
 ``add`` and ``clear`` are the library's own, on its one window for the whole
 process. ``intervals`` gives the interval of every sample of whole arrays or
-pandas columns at once, each series with a window of its own.
+pandas columns at once, each series with a window of its own. ``replay``
+replays a recording as the replay program does, with its options, and gives
+its results as numpy columns.
 """
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, Optional
+from typing import TYPE_CHECKING, Any, Optional, Tuple
 
 from . import _native
+from ._replay import Column, Replay
 
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["add", "clear", "intervals", "__version__"]
+__all__ = ["add", "clear", "intervals", "replay", "Replay", "__version__"]
 __version__: str = _native.library_version
 
 
@@ -57,3 +60,28 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
     out = numpy.empty(len(xs), dtype=numpy.float64)
     _native._intervals(xs, ys, codes, out)
     return out
+
+
+def replay(path: Any, *, columns: Optional[Tuple[Column, Column]] = None, series: Optional[Column] = None,
+           delimiter: Optional[str] = None, decimal_comma: bool = False, keep_going: bool = False,
+           max_series: Optional[int] = None) -> Replay:
+    """Replays the recording at path as quillfen-replay does, with its options,
+    and returns its results as numpy columns (a Replay: series, x, y,
+    interval, line, bad_lines).
+
+    columns is the pair (x, y) of --columns, series the column of --series,
+    each a name from the header or a number counted from 1; delimiter is
+    that of --delimiter (';', 'tab', 'space', ...; a comma by default);
+    decimal_comma, keep_going and max_series (10000 by default) are
+    --decimal-comma, --keep-going and --max-series.
+
+    A bad line raises ValueError with the program's message
+    ("FILE:LINE: ..."), unless keep_going, where it is skipped and listed in
+    bad_lines. A usage error (the options, a header without a named column,
+    more series than max_series) raises ValueError; a file that cannot be
+    read, OSError. The file is read piece by piece with the GIL released,
+    and the process-wide window is empty when this returns.
+    """
+    from ._replay import run
+
+    return run(path, columns, series, delimiter, decimal_comma, keep_going, max_series)

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "replay_line.h"
+
 namespace quillfen {
 namespace {
 
@@ -127,8 +129,9 @@ TEST(ReplayEngine, InterleavedSeriesGiveWhatEachGivesAlone) {
     bySeries.series.number = 1;
     const Replayed interleaved =
         replayInPieces(bySeries, "a,0,0.9\nb,0,0.5\na,100,0.8\nb,50,nan\nb,100,0.45\na,200,0.7\n", 5);
-    const Replayed a = replayInPieces(ReplaySettings{}, "0,0.9\n100,0.8\n200,0.7\n", 5);
-    const Replayed b = replayInPieces(ReplaySettings{}, "0,0.5\n50,nan\n100,0.45\n", 5);
+    const ReplaySettings oneSeries;
+    const Replayed a = replayInPieces(oneSeries, "0,0.9\n100,0.8\n200,0.7\n", 5);
+    const Replayed b = replayInPieces(oneSeries, "0,0.5\n50,nan\n100,0.45\n", 5);
     ASSERT_EQ(interleaved.status, 0);
     const auto lines = [](const std::string& text) {
         std::vector<std::string> all;
@@ -147,6 +150,75 @@ TEST(ReplayEngine, InterleavedSeriesGiveWhatEachGivesAlone) {
         const int series = order[i];
         EXPECT_EQ(got[i + 1], std::string(series == 0 ? "a," : "b,") + alone[series][next[series]++]);
     }
+}
+
+// A sink that takes the results as numbers, writing down everything in the
+// order it came: each result as the program's line would be, marked.
+struct NumbersSink : RecordingSink {
+    std::vector<std::string> events;
+    void write(std::string_view bytes) override {
+        RecordingSink::write(bytes);
+        events.emplace_back(bytes);
+    }
+    void report(std::string_view message) override { events.push_back("report " + std::string(message)); }
+    void badLine(unsigned long line, std::string_view message) override {
+        events.push_back("bad " + std::to_string(line) + " " + std::string(message));
+    }
+    bool takesResults() const override { return true; }
+    void result(const ReplayResult& r) override {
+        std::string text = "result " + std::to_string(r.line) + " ";
+        if (!r.series.empty()) {
+            appendCsvField(text, r.series);
+            text += ',';
+        }
+        appendShortest(text, r.x);
+        text += ',';
+        appendShortest(text, r.y);
+        text += ',';
+        appendShortest(text, r.interval);
+        events.push_back(text + "\n");
+    }
+};
+
+TEST(ReplayEngine, ResultsAsNumbersAreTheLinesOfTheTextInTheirPlace) {
+    ReplaySettings settings = keepingGoing();
+    settings.seriesGiven = true;
+    settings.series.name = "tank";
+    const std::string input =
+        "time,tank,level\n0,a,0.9\n0,\"b,c\",0.5\nx\n100,a,0.8\nclear\n50,\"b,c\",nan\ntime,tank,level\n"
+        "100,a,0.45\n";
+    const Replayed text = replayInPieces(settings, input, 7);
+    NumbersSink numbers;
+    ReplayEngine engine(settings, add, clear, numbers);
+    for (std::size_t at = 0; at < input.size(); at += 7) {
+        engine.feed(std::string_view(input).substr(at, 7));
+    }
+    EXPECT_EQ(engine.finish(), text.status);
+    // Without their line numbers, the results are the text's own lines in their places.
+    std::string joined;
+    for (const std::string& event : numbers.events) {
+        if (event.rfind("result ", 0) == 0) {
+            joined += event.substr(event.find(' ', 7) + 1);
+        } else if (event.rfind("bad ", 0) != 0 && event.rfind("report ", 0) != 0) {
+            joined += event;
+        }
+    }
+    EXPECT_EQ(joined, text.output);
+    const std::vector<std::string> expected = {
+        "tank,x,y,interval\n",
+        "result 2 a,0,0.9,7200\n",
+        "result 3 \"b,c\",0,0.5,7200\n",
+        "bad 4 -:4: expected at least 3 fields, found one: 'x'",
+        "result 5 a,100,0.8,699.9999999999977\n",
+        "\n",
+        "result 7 \"b,c\",50,nan,300\n",
+        "\n",
+        "result 9 a,100,0.45,1800\n",
+        "report quillfen-replay: 1 bad line skipped",
+    };
+    EXPECT_EQ(numbers.events, expected);
+    ASSERT_EQ(text.messages.size(), 2u);
+    EXPECT_EQ(text.messages[0].second, "-:4: expected at least 3 fields, found one: 'x'");
 }
 
 TEST(ReplaySettings, UsageErrors) {

@@ -57,40 +57,6 @@ const char* const kReplayUsage =
     "--max-series included), an input that cannot be read, an output that\n"
     "cannot be written or a library that cannot be loaded.\n";
 
-namespace {
-
-// The column's text as given, or an error message.
-std::string parseColumn(std::string_view text, const char* option, Column& column) {
-    if (text.empty()) {
-        return std::string(option) + " names an empty column";
-    }
-    if (text.find_first_not_of("0123456789") != std::string_view::npos) {
-        column.name.assign(text);
-        column.number = 0;
-        return std::string();
-    }
-    if (text.size() > 9 || text.find_first_not_of('0') == std::string_view::npos) {
-        return std::string(option) + ": there is no column " + std::string(text) +
-               "; columns are counted from 1";
-    }
-    column.number = std::stoul(std::string(text));
-    return std::string();
-}
-
-// The delimiter, or 0 if text names none that can be told from the
-// numbers and quotes in a field.
-char parseDelimiter(const std::string& text) {
-    if (text == "tab" || text == "\\t") {
-        return '\t';
-    }
-    if (text == "space") {
-        return kSpaceDelimiter;
-    }
-    return text.size() == 1 && isPossibleDelimiter(text[0]) ? text[0] : '\0';
-}
-
-}  // namespace
-
 std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptions& options) {
     CLI::App app;
     // Options start with - on Windows too, where a FILE may start with /.
@@ -130,9 +96,7 @@ std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptio
     }
 
     if (delimiterOption->count() != 0 && (settings.delimiter = parseDelimiter(delimiter)) == '\0') {
-        return "--delimiter takes one character that is not part of a number, a quote or a comment, such as "
-               "';', tab or space: " +
-               inQuotes(delimiter);
+        return checkSettings(settings) + ": " + inQuotes(delimiter);
     }
     if (libraryOption->count() != 0 && options.library.empty()) {
         return "--library PATH is empty";

@@ -103,6 +103,12 @@ class ReplayEngine::Impl {
     void badLine(const std::string& what);
     void usageError(const std::string& what);
     void writeHeader();
+    void result(std::string_view series, double x, double y, double interval) {
+        // What was written before this sample goes first.
+        handOver();
+        sink_.result(ReplayResult{lineNumber_, series, x, y, interval});
+        seriesOpen_ = true;
+    }
     std::string where() const { return settings_.inputName + ":" + std::to_string(lineNumber_) + ": "; }
 
     void append(std::string_view text) {
@@ -130,6 +136,8 @@ class ReplayEngine::Impl {
     quillfen_add_fn add_;
     quillfen_clear_fn clear_;
     ReplaySink& sink_;
+    // Results go to the sink as numbers instead of text.
+    const bool resultsAsNumbers_;
     State state_ = State::kRunning;
     int status_ = 0;
     unsigned long skipped_ = 0;
@@ -178,7 +186,12 @@ class ReplayEngine::Impl {
 
 ReplayEngine::Impl::Impl(const ReplaySettings& settings, quillfen_add_fn add, quillfen_clear_fn clear,
                          ReplaySink& sink)
-    : settings_(settings), add_(add), clear_(clear), sink_(sink), windows_(add, clear) {
+    : settings_(settings),
+      add_(add),
+      clear_(clear),
+      sink_(sink),
+      resultsAsNumbers_(sink.takesResults()),
+      windows_(add, clear) {
     const Column* columns = settings_.columns;
     const bool columnsGiven = settings_.columnsGiven;
     const bool seriesGiven = settings_.seriesGiven;
@@ -307,7 +320,7 @@ void ReplayEngine::Impl::writeHeader() {
 void ReplayEngine::Impl::badLine(const std::string& what) {
     writeHeader();
     handOver();
-    sink_.report(where() + what);
+    sink_.badLine(lineNumber_, where() + what);
     ++skipped_;
     status_ = 1;
     if (!settings_.keepGoing) {
@@ -515,11 +528,19 @@ void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
             haveLast_ = true;
         }
         interval = windows_.add(lastNumber_, parsed.x, parsed.y);
+        if (resultsAsNumbers_) {
+            result(*values_[lastNumber_], parsed.x, parsed.y, interval);
+            return;
+        }
         const std::string& quoted = quoted_[lastNumber_];
         append(quoted.empty() ? *values_[lastNumber_] : quoted);
         append(",");
     } else {
         add_(parsed.x, parsed.y, &interval);
+        if (resultsAsNumbers_) {
+            result(std::string_view(), parsed.x, parsed.y, interval);
+            return;
+        }
     }
     if (kBlock - used_ < 3 * kShortestMaxChars + 3) {
         handOver();

@@ -14,6 +14,17 @@
 
 namespace quillfen {
 
+// One sample's result, as numbers, for a sink that keeps them.
+struct ReplayResult {
+    // The sample's line in the input, counted from 1.
+    unsigned long line;
+    // The series column's value as read (no quotes), or empty without one.
+    std::string_view series;
+    double x;
+    double y;
+    double interval;
+};
+
 class ReplaySink {
   public:
     virtual ~ReplaySink() = default;
@@ -24,6 +35,18 @@ class ReplaySink {
     // "data.csv:7: y '0.5x' has characters after the number"; every output
     // line before it has already been written.
     virtual void report(std::string_view message) = 0;
+    // A bad line, with its number: a message as report() takes it.
+    virtual void badLine(unsigned long line, std::string_view message) {
+        static_cast<void>(line);
+        report(message);
+    }
+
+    // True for a sink that takes each sample's result as numbers through
+    // result(), where its output line would have been written: asked once,
+    // when the engine is made. The header and the empty lines still come
+    // through write(), in order with the results.
+    virtual bool takesResults() const { return false; }
+    virtual void result(const ReplayResult& result) { static_cast<void>(result); }
 };
 
 class ReplayEngine {

@@ -15,6 +15,33 @@ bool isPossibleDelimiter(char c) {
              c == '-' || c == '#');
 }
 
+std::string parseColumn(std::string_view text, const char* option, Column& column) {
+    if (text.empty()) {
+        return std::string(option) + " names an empty column";
+    }
+    if (text.find_first_not_of("0123456789") != std::string_view::npos) {
+        column.name.assign(text);
+        column.number = 0;
+        return std::string();
+    }
+    if (text.size() > 9 || text.find_first_not_of('0') == std::string_view::npos) {
+        return std::string(option) + ": there is no column " + std::string(text) +
+               "; columns are counted from 1";
+    }
+    column.number = std::stoul(std::string(text));
+    return std::string();
+}
+
+char parseDelimiter(std::string_view text) {
+    if (text == "tab" || text == "\\t") {
+        return '\t';
+    }
+    if (text == "space") {
+        return kSpaceDelimiter;
+    }
+    return text.size() == 1 && isPossibleDelimiter(text[0]) ? text[0] : '\0';
+}
+
 std::string checkSettings(const ReplaySettings& settings) {
     if (!isPossibleDelimiter(settings.delimiter)) {
         return "--delimiter takes one character that is not part of a number, a quote or a comment, such as "

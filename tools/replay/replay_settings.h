@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace quillfen {
 
@@ -47,6 +48,15 @@ struct ReplaySettings {
 // Whether the delimiter can be told from what a field holds: not a letter,
 // a digit, a quote, a sign, '.', '#' or a control character other than tab.
 bool isPossibleDelimiter(char c);
+
+// A column as the user wrote it, a name or a number, for the choice that
+// messages call option ("--columns"). Returns the usage error, or an empty
+// string.
+std::string parseColumn(std::string_view text, const char* option, Column& column);
+
+// The delimiter the user named: one character, "tab" (or "\t") or "space";
+// 0 if it names none that checkSettings() takes.
+char parseDelimiter(std::string_view text);
 
 // The usage error in these settings, such as --decimal-comma with the
 // comma as delimiter, or an empty string.
