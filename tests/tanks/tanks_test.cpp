@@ -8,47 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "add_vectors.h"
 #include "bits.h"
+#include "interleaved_table.h"
 #include "quillfen_tanks.hpp"
 
 namespace {
-
-constexpr std::size_t kSeriesCount = sizeof kQuillfenSeries / sizeof kQuillfenSeries[0];
-
-struct Row {
-    std::size_t series;
-    const QuillfenStep* step;
-};
-
-// Every step of the table once, each series' own steps in their order: one
-// step of each open series in turn (run 1, a change of tank on every row),
-// or runs of random length (seed > 0), which also leave a tank's window in
-// place between its samples.
-std::vector<Row> interleaved(std::uint32_t seed) {
-    std::vector<const QuillfenStep*> next(kSeriesCount);
-    std::vector<std::size_t> open;
-    for (std::size_t s = 0; s < kSeriesCount; ++s) {
-        next[s] = kQuillfenSeries[s].steps;
-        open.push_back(s);
-    }
-    std::mt19937 random(seed);
-    std::vector<Row> rows;
-    std::size_t cursor = 0;
-    while (!open.empty()) {
-        const std::size_t pick = seed == 0 ? cursor % open.size() : random() % open.size();
-        const std::size_t s = open[pick];
-        for (unsigned run = seed == 0 ? 1 : 1 + random() % 3; run > 0 && next[s]->op != QV_END; --run) {
-            rows.push_back({s, next[s]++});
-        }
-        if (next[s]->op == QV_END) {
-            open.erase(open.begin() + static_cast<std::ptrdiff_t>(pick));
-        } else {
-            ++cursor;
-        }
-    }
-    return rows;
-}
 
 // Samples left in the library's window beforehand belong to no tank.
 void leaveASampleBehind() {

@@ -9,49 +9,21 @@
 #include <random>
 #include <vector>
 
-#include "add_vectors.h"
 #include "bits.h"
+#include "interleaved_table.h"
 #include "quillfen.h"
 
 namespace {
 
 using quillfen::SeriesWindows;
 
-struct Row {
-    std::size_t series;
-    const QuillfenStep* step;
-};
-
-// Every series of the shared table's steps, in an order that mixes them:
-// each series' own steps stay in their order.
-std::vector<Row> interleavedTable(std::uint32_t seed) {
-    constexpr std::size_t kCount = sizeof kQuillfenSeries / sizeof kQuillfenSeries[0];
-    std::vector<const QuillfenStep*> next(kCount);
-    std::vector<std::size_t> open;
-    for (std::size_t s = 0; s < kCount; ++s) {
-        next[s] = kQuillfenSeries[s].steps;
-        open.push_back(s);
-    }
-    std::mt19937 random(seed);
-    std::vector<Row> rows;
-    while (!open.empty()) {
-        const std::size_t pick = random() % open.size();
-        const std::size_t s = open[pick];
-        rows.push_back({s, next[s]++});
-        if (next[s]->op == QV_END) {
-            open.erase(open.begin() + static_cast<std::ptrdiff_t>(pick));
-        }
-    }
-    return rows;
-}
-
 TEST(SeriesWindows, InterleavedTableGivesEachSeriesItsOwnBits) {
-    for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    for (const std::uint32_t seed : {0u, 1u, 2u, 3u}) {
         // Samples left in the library's window beforehand belong to no series.
         clear();
         add(0.0, 0.9, nullptr);
         SeriesWindows windows(add, clear);
-        for (const Row& row : interleavedTable(seed)) {
+        for (const Row& row : interleaved(seed)) {
             const QuillfenStep& step = *row.step;
             switch (step.op) {
                 case QV_ADD:
