@@ -131,7 +131,7 @@ class ReplayEngine::Impl {
         }
     }
 
-    // Output is handed to the sink in blocks of this size.
+    // Output is handed to the sink in blocks of about this size.
     static constexpr std::size_t kBlock = std::size_t{1} << 16;
 
     ReplaySettings settings_;
