@@ -221,12 +221,69 @@ TEST(ReplayEngine, ResultsAsNumbersAreTheLinesOfTheTextInTheirPlace) {
     EXPECT_EQ(text.messages[0].second, "-:4: expected at least 3 fields, found one: 'x'");
 }
 
+// Each result's series number, and its line as appendResultLine() writes
+// it, marked with the number.
+struct SeriesNumbersSink : ReplaySink {
+    bool withSeries = true;
+    std::string lines;
+    std::vector<std::size_t> numbers;
+    void write(std::string_view bytes) override { lines.append(bytes); }
+    void report(std::string_view) override {}
+    bool takesResults() const override { return true; }
+    void result(const ReplayResult& r) override {
+        numbers.push_back(r.seriesNumber);
+        appendResultLine(lines, r, withSeries);
+    }
+};
+
+TEST(ReplayEngine, SeriesAreNumberedInOrderOfFirstAppearanceSinceTheLastClear) {
+    ReplaySettings settings;
+    settings.seriesGiven = true;
+    settings.series.number = 2;
+    SeriesNumbersSink sink;
+    ReplayEngine engine(settings, add, clear, sink);
+    engine.feed("0,a,1\n0,b,1\n1,a,0.9\n0,c,1\nclear\n2,c,0.8\n2,a,0.9\n3,c,0.7\n");
+    EXPECT_EQ(engine.finish(), 0);
+    const std::vector<std::size_t> expected = {0, 1, 0, 2, 0, 1, 0};
+    EXPECT_EQ(sink.numbers, expected);
+}
+
+// The lines appendResultLine() writes for the results, between the header
+// and empty lines the engine writes, against the engine's own text.
+void expectAppendedLinesAreTheText(const std::string& input, bool withSeries) {
+    ReplaySettings settings;
+    settings.seriesGiven = withSeries;
+    settings.series.name = "tank";
+    const Replayed text = replayInPieces(settings, input, input.size());
+    ASSERT_EQ(text.status, 0);
+    SeriesNumbersSink sink;
+    sink.withSeries = withSeries;
+    ReplayEngine engine(settings, add, clear, sink);
+    engine.feed(input);
+    EXPECT_EQ(engine.finish(), 0);
+    EXPECT_EQ(sink.lines, text.output);
+}
+
+TEST(ReplayEngine, ResultLinesAppendedAreTheEnginesOwnText) {
+    // Values that need quotes, numbers of every kind, a clear and a
+    // repeated header; with a series column and without.
+    expectAppendedLinesAreTheText(
+        "time,tank,level\n0,\"a,b\",0.9\n1,\"say \"\"hi\"\"\",-0\n2,\"a,b\",nan\n"
+        "3,c,-inf\nclear\n1e300,c,1e-300\n4,\"a,b\",0.5\ntime,tank,level\n5,c,-0.25\n",
+        true);
+    expectAppendedLinesAreTheText("time,level\n0,0.9\n1,-0\n2,nan\nclear\n1e300,1e-300\n3,inf\n4,0.5\n",
+                                  false);
+}
+
 TEST(ReplaySettings, UsageErrors) {
     struct Case {
         const char* what;
         ReplaySettings settings;
         const char* error;
     };
+    // Named, not a temporary: GCC 12 takes a temporary's strings in the
+    // array for uninitialized once this file holds more tests.
+    const ReplaySettings defaults;
     ReplaySettings comma;
     comma.decimalComma = true;
     ReplaySettings semicolon = comma;
@@ -238,7 +295,7 @@ TEST(ReplaySettings, UsageErrors) {
     ReplaySettings emptyName;
     emptyName.seriesGiven = true;
     const Case cases[] = {
-        {"the defaults", ReplaySettings{}, ""},
+        {"the defaults", defaults, ""},
         {"a decimal comma beside commas", comma,
          "--decimal-comma needs a --delimiter other than the comma, such as ';'"},
         {"a decimal comma beside semicolons", semicolon, ""},

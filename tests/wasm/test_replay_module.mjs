@@ -110,6 +110,43 @@ test('each row is known by its line, whatever ends the lines', async () => {
     }
 });
 
+// A double's bits, to compare numbers exactly (the sign of zero too).
+const bitsOf = (value) => new BigUint64Array(new Float64Array([value]).buffer)[0];
+
+test("each row holds its output line's numbers, its series and the clears before it", async () => {
+    // Series that need quotes, a negative zero, a clear and a repeated
+    // header, after which the engine numbers its series anew.
+    const text = 'time,tank,level\n0,"a,b",0.9\n0,c,-0\n1,"say ""hi""",1e-300\n100,"a,b",0.8\nclear\n' +
+        '200,c,0.7\n200,"a,b",0.6\ntime,tank,level\n300,d,0.5\n300,c,0.4\n';
+    const settings = { series: 'tank' };
+    const got = await bothOn('rows.csv', Buffer.from(text), settings);
+    const rows = got.rows;
+    assert.deepEqual(got.seriesNames, ['"a,b"', 'c', '"say ""hi"""', 'd']);
+    assert.deepEqual([...rows.series], [0, 1, 2, 0, 1, 0, 3, 1]);
+    assert.deepEqual([...rows.epoch], [0, 0, 0, 0, 1, 1, 2, 2]);
+    assert.deepEqual([...rows.line], [2, 3, 4, 5, 7, 8, 10, 11]);
+    const output = Buffer.concat(got.output).toString('utf8');
+    for (let i = 0; i < rows.count; i++) {
+        const line = output.slice(rows.offset[i], output.indexOf('\n', rows.offset[i]));
+        const fields = line.split(',');
+        const [x, y, interval] = fields.slice(-3).map(Number);
+        assert.equal(bitsOf(rows.x[i]), bitsOf(x), line);
+        assert.equal(bitsOf(rows.y[i]), bitsOf(y), line);
+        assert.equal(bitsOf(rows.interval[i]), bitsOf(interval), line);
+        assert.equal(got.seriesNames[rows.series[i]], fields.slice(0, -3).join(','), line);
+        // The empty lines before the row.
+        assert.equal(rows.epoch[i], (output.slice(0, rows.offset[i]).match(/\n\n/g) ?? []).length, line);
+    }
+    // The same rows, number for number, from the input in small pieces.
+    const pieces = (await runReplay(module, inPieces(Buffer.from(text)), settings, 'rows.csv')).rows;
+    for (const column of ['x', 'y', 'interval']) {
+        assert.deepEqual([...pieces[column]].map(bitsOf), [...rows[column]].map(bitsOf), column);
+    }
+    for (const column of ['offset', 'line', 'series', 'epoch']) {
+        assert.deepEqual([...pieces[column]], [...rows[column]], column);
+    }
+});
+
 test('numbers of every length and form read as the program reads them', async () => {
     // Plain decimals of 1 to 18 digits (the module reads those of up to 15
     // without strtod), leading zeros, signs, points anywhere, exponents, and

@@ -95,28 +95,20 @@ std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptio
         return std::string();
     }
 
-    if (delimiterOption->count() != 0 && (settings.delimiter = parseDelimiter(delimiter)) == '\0') {
-        return checkSettings(settings) + ": " + inQuotes(delimiter);
+    if (delimiterOption->count() != 0) {
+        const std::string error = parseDelimiterOption(delimiter, settings.delimiter);
+        if (!error.empty()) {
+            return error;
+        }
     }
     if (libraryOption->count() != 0 && options.library.empty()) {
         return "--library PATH is empty";
     }
     settings.columnsGiven = columnsOption->count() != 0;
     if (settings.columnsGiven) {
-        LineParser parser;
-        std::string why;
-        if (!parser.split(columns, why)) {
-            return "--columns " + inQuotes(columns) + ": " + why;
-        }
-        if (parser.fields().size() != 2) {
-            return "--columns takes two columns X,Y, found " + std::to_string(parser.fields().size()) + ": " +
-                   inQuotes(columns);
-        }
-        for (int i = 0; i < 2; ++i) {
-            const std::string error = parseColumn(parser.fields()[i], "--columns", settings.columns[i]);
-            if (!error.empty()) {
-                return error;
-            }
+        const std::string error = parseColumns(columns, settings.columns);
+        if (!error.empty()) {
+            return error;
         }
     }
     settings.seriesGiven = seriesOption->count() != 0;

@@ -103,33 +103,35 @@ class ReplayEngine::Impl {
     void badLine(const std::string& what);
     void usageError(const std::string& what);
     void writeHeader();
-    void result(std::string_view series, double x, double y, double interval) {
-        // What was written before this sample goes first.
-        handOver();
-        sink_.result(ReplayResult{lineNumber_, series, x, y, interval});
+    void result(const ReplayResult& r) {
+        if (resultsAsNumbers_) {
+            // What was written before this sample goes first.
+            handOver();
+            sink_.result(r);
+        } else {
+            appendResultLine(out_, r, settings_.seriesGiven);
+            if (out_.size() >= kBlock) {
+                handOver();
+            }
+        }
         seriesOpen_ = true;
     }
     std::string where() const { return settings_.inputName + ":" + std::to_string(lineNumber_) + ": "; }
 
     void append(std::string_view text) {
-        while (!text.empty()) {
-            if (used_ == kBlock) {
-                handOver();
-            }
-            const std::size_t n = std::min(text.size(), kBlock - used_);
-            std::memcpy(out_ + used_, text.data(), n);
-            used_ += n;
-            text.remove_prefix(n);
+        out_.append(text);
+        if (out_.size() >= kBlock) {
+            handOver();
         }
     }
     void handOver() {
-        if (used_ != 0) {
-            sink_.write(std::string_view(out_, used_));
-            used_ = 0;
+        if (!out_.empty()) {
+            sink_.write(out_);
+            out_.clear();
         }
     }
 
-    // Output is handed to the sink in blocks of this size.
+    // Output is handed to the sink in blocks of about this size.
     static constexpr std::size_t kBlock = std::size_t{1} << 16;
 
     ReplaySettings settings_;
@@ -141,8 +143,8 @@ class ReplayEngine::Impl {
     State state_ = State::kRunning;
     int status_ = 0;
     unsigned long skipped_ = 0;
-    char out_[kBlock];
-    std::size_t used_ = 0;
+    // Handed over once it holds kBlock bytes, so it rarely grows beyond.
+    std::string out_;
 
     // Splitting the input into lines.
     bool fed_ = false;
@@ -173,12 +175,11 @@ class ReplayEngine::Impl {
     // Whether a sample has been written since every series was last cleared.
     bool seriesOpen_ = false;
     // With --series: each value's number and its window, and by number the
-    // value (the map's own copy) and, only where it needs quotes, its CSV
-    // field. The last value seen is looked up without the map.
+    // value (the map's own copy). The last value seen is looked up without
+    // the map.
     SeriesWindows windows_;
     std::unordered_map<std::string, std::size_t> numbers_;
     std::vector<const std::string*> values_;
-    std::vector<std::string> quoted_;
     std::string lastValue_;
     std::size_t lastNumber_ = 0;
     bool haveLast_ = false;
@@ -192,6 +193,7 @@ ReplayEngine::Impl::Impl(const ReplaySettings& settings, quillfen_add_fn add, qu
       sink_(sink),
       resultsAsNumbers_(sink.takesResults()),
       windows_(add, clear) {
+    out_.reserve(kBlock + 3 * kShortestMaxChars + 3);
     const Column* columns = settings_.columns;
     const bool columnsGiven = settings_.columnsGiven;
     const bool seriesGiven = settings_.seriesGiven;
@@ -340,7 +342,6 @@ void ReplayEngine::Impl::clearAll() {
         windows_.clearAll();
         numbers_.clear();
         values_.clear();
-        quoted_.clear();
         haveLast_ = false;
     } else {
         clear_();
@@ -504,7 +505,6 @@ void ReplayEngine::Impl::firstLine(std::string_view text, std::string_view conte
 }
 
 void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
-    double interval = 0.0;
     if (settings_.seriesGiven) {
         if (!haveLast_ || parsed.series != lastValue_) {
             lastValue_.assign(parsed.series);
@@ -521,38 +521,34 @@ void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
                 }
                 lastNumber_ = numbers_.size();
                 values_.push_back(&numbers_.emplace(lastValue_, lastNumber_).first->first);
-                std::string field;
-                appendCsvField(field, lastValue_);
-                quoted_.push_back(field.size() != lastValue_.size() ? std::move(field) : std::string());
             }
             haveLast_ = true;
         }
-        interval = windows_.add(lastNumber_, parsed.x, parsed.y);
-        if (resultsAsNumbers_) {
-            result(*values_[lastNumber_], parsed.x, parsed.y, interval);
-            return;
-        }
-        const std::string& quoted = quoted_[lastNumber_];
-        append(quoted.empty() ? *values_[lastNumber_] : quoted);
-        append(",");
+        const double interval = windows_.add(lastNumber_, parsed.x, parsed.y);
+        result(ReplayResult{lineNumber_, *values_[lastNumber_], lastNumber_, parsed.x, parsed.y, interval});
     } else {
+        double interval = 0.0;
         add_(parsed.x, parsed.y, &interval);
-        if (resultsAsNumbers_) {
-            result(std::string_view(), parsed.x, parsed.y, interval);
-            return;
-        }
+        result(ReplayResult{lineNumber_, std::string_view(), 0, parsed.x, parsed.y, interval});
     }
-    if (kBlock - used_ < 3 * kShortestMaxChars + 3) {
-        handOver();
+}
+
+void appendResultLine(std::string& out, const ReplayResult& result, bool withSeries) {
+    if (withSeries) {
+        appendCsvField(out, result.series);
+        out += ',';
     }
-    char* p = writeShortest(out_ + used_, parsed.x);
+    // Written in place: room for the longest three numbers, then cut to size.
+    const std::size_t at = out.size();
+    out.resize(at + 3 * kShortestMaxChars + 3);
+    char* const first = &out[at];
+    char* p = writeShortest(first, result.x);
     *p++ = ',';
-    p = writeShortest(p, parsed.y);
+    p = writeShortest(p, result.y);
     *p++ = ',';
-    p = writeShortest(p, interval);
+    p = writeShortest(p, result.interval);
     *p++ = '\n';
-    used_ = static_cast<std::size_t>(p - out_);
-    seriesOpen_ = true;
+    out.resize(at + static_cast<std::size_t>(p - first));
 }
 
 ReplayEngine::ReplayEngine(const ReplaySettings& settings, quillfen_add_fn add, quillfen_clear_fn clear,

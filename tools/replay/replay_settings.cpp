@@ -1,8 +1,18 @@
 #include "replay_settings.h"
 
+#include <charconv>
+
 #include "replay_line.h"
 
 namespace quillfen {
+
+namespace {
+
+const char* const kDelimiterRule =
+    "--delimiter takes one character that is not part of a number, a quote or a comment, such as ';', tab or "
+    "space";
+
+}  // namespace
 
 std::string Column::shown() const {
     return byName() ? inQuotes(name) : std::to_string(number);
@@ -28,7 +38,28 @@ std::string parseColumn(std::string_view text, const char* option, Column& colum
         return std::string(option) + ": there is no column " + std::string(text) +
                "; columns are counted from 1";
     }
-    column.number = std::stoul(std::string(text));
+    // Not std::stoul: its exceptions would bring the C library's stdio into
+    // the WebAssembly module, which imports nothing.
+    std::from_chars(text.data(), text.data() + text.size(), column.number);
+    return std::string();
+}
+
+std::string parseColumns(std::string_view text, Column (&columns)[2]) {
+    LineParser parser;
+    std::string why;
+    if (!parser.split(text, why)) {
+        return "--columns " + inQuotes(text) + ": " + why;
+    }
+    if (parser.fields().size() != 2) {
+        return "--columns takes two columns X,Y, found " + std::to_string(parser.fields().size()) + ": " +
+               inQuotes(text);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string error = parseColumn(parser.fields()[i], "--columns", columns[i]);
+        if (!error.empty()) {
+            return error;
+        }
+    }
     return std::string();
 }
 
@@ -42,10 +73,14 @@ char parseDelimiter(std::string_view text) {
     return text.size() == 1 && isPossibleDelimiter(text[0]) ? text[0] : '\0';
 }
 
+std::string parseDelimiterOption(std::string_view text, char& delimiter) {
+    delimiter = parseDelimiter(text);
+    return delimiter == '\0' ? std::string(kDelimiterRule) + ": " + inQuotes(text) : std::string();
+}
+
 std::string checkSettings(const ReplaySettings& settings) {
     if (!isPossibleDelimiter(settings.delimiter)) {
-        return "--delimiter takes one character that is not part of a number, a quote or a comment, such as "
-               "';', tab or space";
+        return kDelimiterRule;
     }
     if (settings.decimalComma && settings.delimiter == ',') {
         return "--decimal-comma needs a --delimiter other than the comma, such as ';'";

@@ -54,9 +54,17 @@ bool isPossibleDelimiter(char c);
 // string.
 std::string parseColumn(std::string_view text, const char* option, Column& column);
 
+// The value of --columns X,Y: two columns as fields of a line of the input,
+// so "a,b",c names two. Returns the usage error, or an empty string.
+std::string parseColumns(std::string_view text, Column (&columns)[2]);
+
 // The delimiter the user named: one character, "tab" (or "\t") or "space";
 // 0 if it names none that checkSettings() takes.
 char parseDelimiter(std::string_view text);
+
+// The value of --delimiter CHAR into delimiter. Returns the usage error,
+// which shows the value, or an empty string.
+std::string parseDelimiterOption(std::string_view text, char& delimiter);
 
 // The usage error in these settings, such as --decimal-comma with the
 // comma as delimiter, or an empty string.
