@@ -11,7 +11,7 @@
 // (playwright-core from `npm ci` in tests/wasm; Debian's chromium, or
 // QUILLFEN_CHROMIUM)
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -70,7 +70,15 @@ const server = createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({ executablePath: process.env.QUILLFEN_CHROMIUM || 'chromium',
+// Debian's chromium, found on PATH as the tests find it; playwright-core
+// would take a bare name for a path.
+const chromiumPath = process.env.QUILLFEN_CHROMIUM ||
+    (process.env.PATH ?? '').split(path.delimiter).map((dir) => path.join(dir, 'chromium')).find(existsSync);
+if (!chromiumPath) {
+    console.error('playground_replay.mjs: chromium is not on PATH (Debian: apt-get install chromium); or set QUILLFEN_CHROMIUM');
+    process.exit(2);
+}
+const browser = await chromium.launch({ executablePath: chromiumPath,
                                         args: ['--disable-gpu', '--no-first-run', '--disable-background-networking'] });
 const page = await browser.newPage({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
 
