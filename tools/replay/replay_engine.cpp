@@ -97,6 +97,9 @@ class ReplayEngine::Impl {
 
     void line(std::string_view text);
     void firstLine(std::string_view text, std::string_view content);
+    // What a line that is no header does: a sample, a clear, a bad line
+    // (with the hint of the first line, if any).
+    void take(const ReplayLine& parsed, std::string_view hint = {});
     void sample(const ReplayLine& parsed);
     bool isRepeatedHeader(std::string_view text);
     void clearAll();
@@ -394,6 +397,10 @@ void ReplayEngine::Impl::line(std::string_view text) {
         clearAll();
         return;
     }
+    take(parsed);
+}
+
+void ReplayEngine::Impl::take(const ReplayLine& parsed, std::string_view hint) {
     switch (parsed.kind) {
         case LineKind::kSkip:
             return;
@@ -405,7 +412,7 @@ void ReplayEngine::Impl::line(std::string_view text) {
             return;
         case LineKind::kNames:
         case LineKind::kError:
-            badLine(parsed.message);
+            badLine(parsed.message + std::string(hint));
             return;
     }
 }
@@ -488,20 +495,7 @@ void ReplayEngine::Impl::firstLine(std::string_view text, std::string_view conte
         return;
     }
     writeHeader();
-    switch (first.kind) {
-        case LineKind::kSkip:
-            return;
-        case LineKind::kClear:
-            clearAll();
-            return;
-        case LineKind::kSample:
-            sample(first);
-            return;
-        case LineKind::kNames:
-        case LineKind::kError:
-            badLine(first.message + hint);
-            return;
-    }
+    take(first, hint);
 }
 
 void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
