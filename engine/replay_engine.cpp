@@ -527,24 +527,6 @@ void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
     }
 }
 
-void appendResultLine(std::string& out, const ReplayResult& result, bool withSeries) {
-    if (withSeries) {
-        appendCsvField(out, result.series);
-        out += ',';
-    }
-    // Written in place: room for the longest three numbers, then cut to size.
-    const std::size_t at = out.size();
-    out.resize(at + 3 * kShortestMaxChars + 3);
-    char* const first = &out[at];
-    char* p = writeShortest(first, result.x);
-    *p++ = ',';
-    p = writeShortest(p, result.y);
-    *p++ = ',';
-    p = writeShortest(p, result.interval);
-    *p++ = '\n';
-    out.resize(at + static_cast<std::size_t>(p - first));
-}
-
 ReplayEngine::ReplayEngine(const ReplaySettings& settings, quillfen_add_fn add, quillfen_clear_fn clear,
                            ReplaySink& sink)
     : impl_(std::make_unique<Impl>(settings, add, clear, sink)) {}
