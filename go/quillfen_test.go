@@ -1,0 +1,113 @@
+package quillfen_test
+
+import (
+	"fmt"
+	"math"
+	"sync"
+	"testing"
+
+	"quillfen"
+)
+
+// Every series of the shared table through Add and Clear.
+func TestVectorsAlone(t *testing.T) {
+	for _, s := range readVectors(t) {
+		quillfen.Clear()
+		for _, st := range s.steps {
+			switch st.op {
+			case "clear":
+				quillfen.Clear()
+			case "null":
+				quillfen.Add(st.x, st.y)
+			default:
+				if wrong := bitsWrong(quillfen.Add(st.x, st.y), st.expected); wrong != "" {
+					t.Errorf("%s: %s: %s", st.where, s.name, wrong)
+				}
+			}
+		}
+	}
+}
+
+// replay feeds one series of the table to its tank, checking every result.
+func replay(t *testing.T, tanks *quillfen.Tanks[string], key string, s series, how string) {
+	for _, st := range s.steps {
+		if st.op == "clear" {
+			tanks.Clear(key)
+			continue
+		}
+		got := tanks.Add(key, st.x, st.y)
+		if st.op == "add" {
+			if wrong := bitsWrong(got, st.expected); wrong != "" {
+				t.Errorf("%s: %s, %s: %s", st.where, s.name, how, wrong)
+			}
+		}
+	}
+}
+
+// Each series of the table in a goroutine of its own, each its own tank,
+// all at once: on one shared Tanks, on a Tanks for each goroutine, while
+// other goroutines call Add and Clear on the window itself. Every result
+// must have the bits of the series alone.
+func TestTanksFromManyGoroutines(t *testing.T) {
+	table := readVectors(t)
+	shared := quillfen.NewTanks[string]()
+	stop := make(chan struct{})
+	var noise sync.WaitGroup
+	for g := 0; g < 2; g++ {
+		noise.Add(1)
+		go func() {
+			defer noise.Done()
+			for {
+				select {
+				case <-stop:
+					return
+				default:
+					quillfen.Add(5, 0.3)
+					quillfen.Clear()
+				}
+			}
+		}()
+	}
+	var wg sync.WaitGroup
+	for round := 0; round < 20; round++ {
+		for _, s := range table {
+			wg.Add(2)
+			key := fmt.Sprint(round, s.name)
+			go func(s series) {
+				defer wg.Done()
+				replay(t, shared, key, s, "one Tanks for every goroutine")
+			}(s)
+			go func(s series) {
+				defer wg.Done()
+				replay(t, quillfen.NewTanks[string](), s.name, s, "a Tanks of its own")
+			}(s)
+		}
+	}
+	wg.Wait()
+	close(stop)
+	noise.Wait()
+}
+
+// Two Tanks on the one window, and Add and Clear between their calls: none
+// may take the window to hold what it left there.
+func TestTanksSideBySide(t *testing.T) {
+	first, second := quillfen.NewTanks[string](), quillfen.NewTanks[int]()
+	cases := []struct {
+		add      func() float64
+		expected float64
+	}{
+		{func() float64 { return first.Add("north", 0, 0.9) }, 7200},
+		{func() float64 { return second.Add(1, 0, 0.3) }, 1800},
+		{func() float64 { return first.Add("north", 100, 0.8) }, 699.9999999999977},
+		{func() float64 { return second.Add(1, 10, 0.29) }, 190.00000000000068},
+		// The window then holds south's two and this one (a rising line), not north's.
+		{func() float64 { return quillfen.Add(100, 0.8) }, 7200},
+		{func() float64 { return first.Add("north", 200, 0.7) }, 599.9999999999986},
+		{func() float64 { quillfen.Clear(); return first.Add("north", 300, 0.6) }, 499.9999999999993},
+	}
+	for i, c := range cases {
+		if wrong := bitsWrong(c.add(), math.Float64bits(c.expected)); wrong != "" {
+			t.Errorf("call %d: %s", i, wrong)
+		}
+	}
+}
