@@ -99,11 +99,11 @@ func TestTanksSideBySide(t *testing.T) {
 		{func() float64 { return first.Add("north", 0, 0.9) }, 7200},
 		{func() float64 { return second.Add(1, 0, 0.3) }, 1800},
 		{func() float64 { return first.Add("north", 100, 0.8) }, 699.9999999999977},
-		{func() float64 { return second.Add(1, 10, 0.29) }, 190.00000000000068},
-		// The window then holds south's two and this one (a rising line), not north's.
-		{func() float64 { return quillfen.Add(100, 0.8) }, 7200},
+		// The window then holds north's two and this one.
+		{func() float64 { return quillfen.Add(100, 0.8) }, 700},
 		{func() float64 { return first.Add("north", 200, 0.7) }, 599.9999999999986},
 		{func() float64 { quillfen.Clear(); return first.Add("north", 300, 0.6) }, 499.9999999999993},
+		{func() float64 { return second.Add(1, 10, 0.29) }, 190.00000000000068},
 	}
 	for i, c := range cases {
 		if wrong := bitsWrong(c.add(), math.Float64bits(c.expected)); wrong != "" {
