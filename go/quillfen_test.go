@@ -3,6 +3,7 @@ package quillfen_test
 import (
 	"fmt"
 	"math"
+	"strconv"
 	"sync"
 	"testing"
 
@@ -110,4 +111,70 @@ func TestTanksSideBySide(t *testing.T) {
 			t.Errorf("call %d: %s", i, wrong)
 		}
 	}
+}
+
+// helper is what Tanks[int], Tanks[string] and AnyTanks have in common, for
+// replaying an order through each.
+type helper[K comparable] interface {
+	Add(key K, x, y float64) float64
+	Clear(key K)
+}
+
+// replayOrder feeds the order's rows to a new helper, each key its series,
+// checking every result; it returns how many it checked.
+func replayOrder[K comparable](t *testing.T, tanks helper[K], key func(int) K, o order, how string) int {
+	checked := 0
+	for _, r := range o.rows {
+		switch r.op {
+		case "stray":
+			quillfen.Add(r.x, r.y)
+		case "clear":
+			tanks.Clear(key(r.key))
+		default:
+			got := tanks.Add(key(r.key), r.x, r.y)
+			if r.op == "add" {
+				checked++
+				if wrong := bitsWrong(got, r.expected); wrong != "" {
+					t.Errorf("%s: order %s, %s: %s", r.where, o.name, how, wrong)
+				}
+			}
+		}
+	}
+	return checked
+}
+
+type anyHelper struct{ *quillfen.AnyTanks }
+
+func (h anyHelper) Add(key string, x, y float64) float64 { return h.AnyTanks.Add(key, x, y) }
+func (h anyHelper) Clear(key string)                     { h.AnyTanks.Clear(key) }
+
+// Every interleaved order of the shared tables through each helper, one
+// after another, then all at once from goroutines of their own, each with
+// a helper of its own.
+func TestInterleavedOrders(t *testing.T) {
+	orders := readOrders(t)
+	byNumber := func(k int) int { return k }
+	byText := func(k int) string { return strconv.Itoa(k) }
+	for _, o := range orders {
+		if replayOrder[int](t, quillfen.NewTanks[int](), byNumber, o, "Tanks[int]") == 0 {
+			t.Errorf("order %s: no add row", o.name)
+		}
+		replayOrder[string](t, quillfen.NewTanks[string](), byText, o, "Tanks[string]")
+		replayOrder[string](t, anyHelper{quillfen.NewAnyTanks()}, byText, o, "AnyTanks")
+	}
+	var wg sync.WaitGroup
+	for round := 0; round < 10; round++ {
+		for _, o := range orders {
+			wg.Add(2)
+			go func(o order) {
+				defer wg.Done()
+				replayOrder[int](t, quillfen.NewTanks[int](), byNumber, o, "Tanks[int], goroutines at once")
+			}(o)
+			go func(o order) {
+				defer wg.Done()
+				replayOrder[string](t, anyHelper{quillfen.NewAnyTanks()}, byText, o, "AnyTanks, goroutines at once")
+			}(o)
+		}
+	}
+	wg.Wait()
 }
