@@ -1,6 +1,6 @@
 // A host in Go: a few calls of the library, then two tanks interleaved.
 //
-// usage, in this folder:
+// usage, in this folder, ROOT being the root of a built checkout:
 //
 //	CGO_LDFLAGS="-L$ROOT/build/default/bin -Wl,-rpath,$ROOT/build/default/bin" GOFLAGS=-mod=mod go run .
 package main

@@ -1,6 +1,6 @@
 //! A host in Rust: a few calls of the library, then two tanks interleaved.
 //!
-//! usage, in this folder:
+//! usage, in this folder, ROOT being the root of a built checkout:
 //!     QUILLFEN_LIB_DIR=$ROOT/build/default/bin cargo run --offline
 //!     (LD_LIBRARY_PATH=$ROOT/build/default/bin for the program it builds)
 fn main() {
