@@ -18,8 +18,8 @@ import (
 // every NaN key is one series (a map never finds a NaN again). A key that is
 // a struct or an array with a NaN inside is one series with every key of its
 // type that prints as it does (%#v). For keys of an interface type, see
-// AnyTanks; with Go 1.20 or later, Tanks of an interface type follows the
-// same rule.
+// AnyTanks: Go 1.19 takes no interface type for comparable. A module of Go
+// 1.20 or later may write Tanks[any], which keeps AnyTanks' rule.
 //
 // Every method may be called from any goroutine: all Tanks and AnyTanks of
 // the process, Add and Clear share one lock and one record of what the
@@ -84,8 +84,7 @@ func (t *Tanks[K]) Clear(key K) {
 // AnyTanks is Tanks for keys of any type that a map[any] takes, with the
 // rule of Tanks and one more: keys of different types that fmt.Sprint
 // prints alike (1 and "1", int(1) and int64(1), float32 and float64 NaN) are
-// refused, as one series or two would each be a surprise. Go 1.19 has no
-// Tanks[any]; with Go 1.20 or later, Tanks[any] is the same.
+// refused, as one series or two would each be a surprise.
 type AnyTanks struct {
 	tanks map[any]*C.struct_quillfen_tank
 	keys  keys
