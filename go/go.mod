@@ -1,0 +1,3 @@
+module quillfen
+
+go 1.19
