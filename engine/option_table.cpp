@@ -55,6 +55,8 @@ std::string_view kindName(OptionKind kind) {
             return "columns";
         case OptionKind::kCount:
             return "count";
+        case OptionKind::kNumber:
+            return "number";
     }
     return "";
 }

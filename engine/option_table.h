@@ -44,9 +44,11 @@ enum class OptionKind {
     kColumn,   // one column, a name or a number counted from 1 (Python str or int)
     kColumns,  // two columns X,Y (Python a pair of columns)
     kCount,    // a number from 1 (Python int)
+    kNumber,   // a real number (Python int or float, written in its shortest form)
 };
 
-// The kind as the front ends name it: "flag", "text", "column", "columns", "count".
+// The kind as the front ends name it: "flag", "text", "column", "columns",
+// "count", "number".
 std::string_view kindName(OptionKind kind);
 
 struct ReplayOption {

@@ -38,7 +38,7 @@ class Option(NamedTuple):
 
     #: As on the command line without "--", such as "max-series".
     name: str
-    #: "flag", "text", "column", "columns" or "count".
+    #: "flag", "text", "column", "columns", "count" or "number".
     kind: str
     #: The value's name in the program's help, such as "N".
     value: str
@@ -93,6 +93,11 @@ def _text(keyword: str, option: Option, value: Any) -> Optional[str]:
         if value < 1:
             raise ValueError(f"replay(): {keyword} must be at least 1, not {value}")
         return str(value)
+    if option.kind == "number":
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise TypeError(f"replay(): {keyword} must be a number (int or float), not {value!r}")
+        # repr: the shortest text that reads back to the same double.
+        return repr(float(value)) if isinstance(value, float) else str(value)
     raise AssertionError(f"replay(): the option {option.name} is of a kind not known here: {option.kind}")
 
 
