@@ -1,5 +1,6 @@
 # What `cmake --install` lays out, relative to the prefix:
-#   include/quillfen.h
+#   include/quillfen.h, and beside it the many-series helpers
+#     quillfen_tanks.h (C) and quillfen_tanks.hpp (C++)
 #   lib/libquillfen.so.1 and its libquillfen.so link (Windows: bin/Quillfen.dll
 #     and its import library in lib/)
 #   bin/quillfen-replay, which finds the library from its own folder, and
@@ -9,7 +10,8 @@
 #   bin/plot-replay, its gnuplot and awk scripts share/quillfen/replay.gp
 #     and replay.awk, and its manual page share/man/man1/plot-replay.1 (not on Windows: a POSIX
 #     shell script)
-#   lib/cmake/Quillfen/, the package behind find_package(Quillfen)
+#   lib/cmake/Quillfen/, the package behind find_package(Quillfen): the
+#     targets Quillfen::quillfen and Quillfen::tanks
 #   lib/pkgconfig/quillfen.pc
 #   share/doc/quillfen/LICENSE (Windows: LICENSE at the top, beside bin/)
 #   Windows: lib/Quillfen.lib for Microsoft's linker, and on 32-bit Windows
@@ -33,12 +35,19 @@ if(QUILLFEN_SHIPPED_IMAGES)
 else()
   set(quillfen_runtime_component "")
 endif()
-install(TARGETS quillfen EXPORT QuillfenTargets
+# Quillfen::tanks: the library for a host of the many-series helpers, with
+# what the C++ one needs besides: dlopen and dlsym, by which it finds the
+# process' one record of the window (-ldl before glibc 2.34).
+add_library(quillfen_tanks INTERFACE)
+target_link_libraries(quillfen_tanks INTERFACE quillfen ${CMAKE_DL_LIBS})
+set_target_properties(quillfen_tanks PROPERTIES EXPORT_NAME tanks)
+install(TARGETS quillfen quillfen_tanks EXPORT QuillfenTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${quillfen_runtime_component}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/quillfen.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/quillfen.h ${PROJECT_SOURCE_DIR}/examples/quillfen_tanks.h
+              ${PROJECT_SOURCE_DIR}/examples/quillfen_tanks.hpp
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(QUILLFEN_SHIPPED_IMAGES)
   install(PROGRAMS ${QUILLFEN_SHIPPED_IMAGES} DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -76,7 +85,7 @@ if(TARGET quillfen_loader)
   target_compile_definitions(quillfen_loader PRIVATE QUILLFEN_LIBDIR_FROM_BINDIR="${quillfen_lib_from_bin}")
 endif()
 
-# CMake package: Quillfen::quillfen. A request for 1.y is met by an installed
+# CMake package: Quillfen::quillfen and Quillfen::tanks. A request for 1.y is met by an installed
 # 1.x with x >= y, never by another major version.
 install(EXPORT QuillfenTargets NAMESPACE Quillfen::
   DESTINATION ${quillfen_package_dir} COMPONENT build_system_files)

@@ -22,13 +22,18 @@ static class Quillfen
     public static extern void Clear();
 }
 
-// Many tanks, each with a window of its own, on the library's one: each
-// tank keeps its last nine samples, and when the next sample is another
-// tank's, the window is cleared and that tank's nine are added again, so
-// every result has the bits of the tank's series alone. Keys are strings,
-// compared ordinally. The process has one window: every Tanks shares one
-// lock, so their calls never overlap, and nothing else may call Quillfen
-// meanwhile.
+// Many series, each with a window of its own, on the library's one: each
+// series (a tank) keeps its last nine samples, and when the next sample is
+// another series', the window is cleared and that series' nine are added
+// again, so every result has the bits of the series alone. A key is any
+// object but null; two keys are one series when a Dictionary with the
+// default comparer finds them the same key ("north" and "North" are two,
+// as are 1L << 53 and (1L << 53) + 1), every NaN is one series, and keys of
+// two types that print alike (ToString() with the invariant culture), such
+// as 1 and "1" or 1 and 1L, are refused with an ArgumentException at the
+// first sample that brings the clash. The process has one window: every
+// Tanks shares one lock, so their calls never overlap, and nothing else may
+// call Quillfen meanwhile.
 sealed class Tanks
 {
     sealed class Kept
@@ -37,18 +42,25 @@ sealed class Tanks
         public int Held, Oldest;
     }
 
-    readonly Dictionary<string, Kept> tanks = new Dictionary<string, Kept>(StringComparer.Ordinal);
+    readonly Dictionary<object, Kept> tanks = new Dictionary<object, Kept>();
+    // The first key that printed so, of every text a key printed.
+    readonly Dictionary<string, object> printed = new Dictionary<string, object>(StringComparer.Ordinal);
+    int samples; // given so far, to name the one that brings a clash
     static readonly object gate = new object();
     static Kept current; // the samples the library's window holds
 
     // Adds the sample to the tank and returns the interval.
-    public double Add(string tank, double x, double y)
+    public double Add(object tank, double x, double y)
     {
+        tank = SeriesKey(tank);
         lock (gate)
         {
             Kept kept;
             if (!tanks.TryGetValue(tank, out kept))
+            {
+                Check(tank);
                 tanks.Add(tank, kept = new Kept());
+            }
             if (kept != current)
             {
                 Quillfen.Clear();
@@ -73,15 +85,46 @@ sealed class Tanks
                 kept.Y[kept.Oldest] = y;
                 kept.Oldest = (kept.Oldest + 1) % 9;
             }
+            ++samples;
             return result;
         }
     }
 
     // Forgets the tank; its next sample starts a new series.
-    public void Clear(string tank)
+    public void Clear(object tank)
     {
+        tank = SeriesKey(tank);
         lock (gate)
             tanks.Remove(tank);
+    }
+
+    // Every NaN, float or double, as the one key double.NaN.
+    static object SeriesKey(object tank)
+    {
+        if (tank == null)
+            throw new ArgumentNullException("tank");
+        if ((tank is double && double.IsNaN((double)tank)) || (tank is float && float.IsNaN((float)tank)))
+            return double.NaN;
+        return tank;
+    }
+
+    // A key new to the dictionary must not print as one of another type.
+    void Check(object tank)
+    {
+        var formattable = tank as IFormattable;
+        string text = formattable != null ? formattable.ToString(null, CultureInfo.InvariantCulture) : tank.ToString();
+        object other;
+        if (!printed.TryGetValue(text, out other))
+            printed.Add(text, tank);
+        else if (other.GetType() != tank.GetType())
+            throw new ArgumentException("series keys " + Show(other, text) + " (" + other.GetType().Name + ") and " +
+                                        Show(tank, text) + " (" + tank.GetType().Name + ") print alike; at sample " +
+                                        samples);
+    }
+
+    static string Show(object key, string text)
+    {
+        return key is string ? "\"" + text + "\"" : text;
     }
 }
 

@@ -16,31 +16,33 @@ function load(path) {
     };
 }
 
-// Many tanks, each with a window of its own, on the library's one: each
-// tank keeps its last nine samples, and when the next sample is another
-// tank's, the window is cleared and that tank's nine are added again, so
-// every result has the bits of the tank's series alone. A key is a string or
-// a number, and 1 and '1' are two tanks, as in a Map (a plain object would
-// make them one); an object is refused, as two equal objects would be two
-// tanks. The process has one window, which koffi does not share between
-// worker threads safely: call from one thread, and nothing else may call
-// add or clear meanwhile. Every Tanks shares the record of what the window
-// holds, so several may be used side by side.
+// Many series, each with a window of its own, on the library's one: each
+// series (a tank) keeps its last nine samples, and when the next sample is
+// another series', the window is cleared and that series' nine are added
+// again, so every result has the bits of the series alone. A key is a
+// string, a number or a BigInt; two keys are one series when a Map finds
+// them the same key (every NaN is one series, 0 and -0 one, 2n ** 53n and
+// 2n ** 53n + 1n two), and keys of two kinds that print alike, such as 1
+// and '1' or 1 and 1n, are refused with an Error at the first sample that
+// brings the clash. An object is refused, as two equal objects would be
+// two series. The process has one window, which koffi does not share
+// between worker threads safely: call from one thread, and nothing else may
+// call add or clear meanwhile. Every Tanks shares the record of what the
+// window holds, so several may be used side by side.
 let current = null; // the samples the library's window holds
 class Tanks {
     constructor(quillfen) {
         this.quillfen = quillfen;
         this.tanks = new Map();
+        this.printed = new Map(); // String(key) -> the first key that printed so
+        this.samples = 0; // given so far, to name the one that brings a clash
     }
 
     // Adds the sample to the tank and returns the interval.
     add(tank, x, y) {
-        if (typeof tank !== 'string' && typeof tank !== 'number') {
-            const what = tank === null ? 'null' : typeof tank;
-            throw new TypeError(`a tank's key must be a string or a number, not ${what}`);
-        }
         let samples = this.tanks.get(tank);
         if (samples === undefined) {
+            this.check(tank);
             samples = [];
             this.tanks.set(tank, samples);
         }
@@ -53,12 +55,32 @@ class Tanks {
         this.quillfen.add(x, y, out);
         samples.push([x, y]);
         if (samples.length > 9) samples.shift();
+        this.samples += 1;
         return out[0];
     }
 
     // Forgets the tank; its next sample starts a new series.
     clear(tank) {
         this.tanks.delete(tank);
+    }
+
+    // A key new to the map: of a kind it takes, and printing unlike any
+    // other key's kind. Keys a Map finds the same print alike.
+    check(tank) {
+        const kind = typeof tank;
+        if (kind !== 'string' && kind !== 'number' && kind !== 'bigint') {
+            const what = tank === null ? 'null' : kind;
+            throw new TypeError(`a series key must be a string, a number or a BigInt, not ${what}`);
+        }
+        const printed = String(tank);
+        const other = this.printed.get(printed);
+        if (other === undefined) {
+            this.printed.set(printed, tank);
+        } else if (typeof other !== kind) {
+            const show = (key) => `${typeof key === 'string' ? `'${key}'` : printed}${typeof key === 'bigint' ? 'n' : ''}`;
+            throw new Error(`series keys ${show(other)} (${typeof other}) and ${show(tank)} (${kind}) print alike; ` +
+                            `at sample ${this.samples}`);
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 # cmake -P build_with_cmake.cmake: configures the consumer project in this
-# folder against an installed prefix with find_package(Quillfen), builds it
-# and runs it. Variables:
+# folder (or SOURCE_DIR) against an installed prefix with
+# find_package(Quillfen), builds it and runs it. Variables:
 #   PREFIX       the installed prefix
+#   SOURCE_DIR, PROGRAM  optional: another project and the program it builds
+#                (tanks_host/, tanks_host), instead of consumer
 #   BINARY_DIR   where to build the consumer (emptied first)
 #   VECTORS_DIR  the folder of add_vectors.h
 #   CONFIG       build configuration
-#   GENERATOR, MAKE_PROGRAM, C_COMPILER, TOOLCHAIN_FILE, SYSTEM_NAME,
+#   GENERATOR, MAKE_PROGRAM, C_COMPILER, CXX_COMPILER, TOOLCHAIN_FILE, SYSTEM_NAME,
 #   SYSTEM_PROCESSOR, EMULATOR: those of the Quillfen build, so that a
 #   cross build makes and runs a consumer for the same target.
 cmake_minimum_required(VERSION 3.25)
@@ -17,10 +19,15 @@ function(run what)
   endif()
 endfunction()
 
+if(NOT SOURCE_DIR)
+  set(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+  set(PROGRAM consumer)
+endif()
+
 file(REMOVE_RECURSE "${BINARY_DIR}")
-set(configure -S "${CMAKE_CURRENT_LIST_DIR}" -B "${BINARY_DIR}" -G "${GENERATOR}"
+set(configure -S "${SOURCE_DIR}" -B "${BINARY_DIR}" -G "${GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DQUILLFEN_VECTORS_DIR=${VECTORS_DIR}" "-DCMAKE_BUILD_TYPE=${CONFIG}")
-foreach(setting MAKE_PROGRAM C_COMPILER TOOLCHAIN_FILE)
+foreach(setting MAKE_PROGRAM C_COMPILER CXX_COMPILER TOOLCHAIN_FILE)
   if(${setting})
     list(APPEND configure "-DCMAKE_${setting}=${${setting}}")
   endif()
@@ -35,9 +42,9 @@ endif()
 
 run("configuring the consumer" ${CMAKE_COMMAND} ${configure})
 run("building the consumer" ${CMAKE_COMMAND} --build "${BINARY_DIR}" --config "${CONFIG}")
-file(GLOB_RECURSE program "${BINARY_DIR}/consumer" "${BINARY_DIR}/consumer.exe")
+file(GLOB_RECURSE program "${BINARY_DIR}/${PROGRAM}" "${BINARY_DIR}/${PROGRAM}.exe")
 if(NOT program)
-  message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: no consumer program was built in ${BINARY_DIR}")
+  message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: no ${PROGRAM} program was built in ${BINARY_DIR}")
 endif()
 list(GET program 0 program)
 run("running ${program}" ${EMULATOR} "${program}")

@@ -2,6 +2,7 @@
 exits."""
 
 import csv
+import fcntl
 import itertools
 import os
 import pty
@@ -14,7 +15,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
+import time
 import unittest
 
 REPLAY = sys.argv.pop(1)
@@ -400,6 +403,43 @@ class Streams(unittest.TestCase):
             text += chunk
         return text.decode("ascii").splitlines()
 
+    def test_the_header_waits_for_the_series_columns_name(self):
+        # A header line that arrives in two pieces, the program reading the
+        # first before the second is written: the header it writes is the
+        # series column's name, known only at the line's end.
+        read_end, write_end = os.pipe()
+        child = subprocess.Popen([REPLAY, "--series", "3"], stdin=read_end, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        os.close(read_end)
+        with child:
+            try:
+                os.write(write_end, b"t,y,s")
+                # Until the program has taken the piece out of the pipe,
+                # within a minute.
+                pending = bytearray(4)
+                for _ in range(6000):
+                    fcntl.ioctl(write_end, termios.FIONREAD, pending)
+                    if int.from_bytes(pending, sys.byteorder) == 0:
+                        break
+                    time.sleep(0.01)
+                os.write(write_end, b"\n0,0.9,a\n")
+                os.close(write_end)
+                write_end = None
+                out, err = child.communicate(timeout=60)
+            finally:
+                if write_end is not None:
+                    os.close(write_end)
+                child.kill()
+        self.assertEqual((child.returncode, err, out), (0, b"", b"s,x,y,interval\na,0,0.9,7200\n"))
+
+    def test_nothing_is_printed_after_a_failed_write(self):
+        # The write of the first line's result fails before the bad line's
+        # message would go out: the write error is the only message.
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([REPLAY], input=b"0,0.9\nbad\n", stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, b"quillfen-replay: cannot write the output: No space left on device\n"))
+
     def test_the_first_failed_write_stops_the_run(self):
         # An endless input: the run ends only if the write error stops it.
         with open("/dev/full", "wb") as full:
@@ -491,6 +531,8 @@ class Usage(unittest.TestCase):
             ("a value with =", ["--series", "a=b"], "t,y,a=b\n0,0.9,a\n", "a=b,x,y,interval\na,0,0.9,7200\n"),
             ("a joined value with =", ["--series=a=b"], "t,y,a=b\n0,0.9,a\n", "a=b,x,y,interval\na,0,0.9,7200\n"),
             ("the delimiter space", ["--delimiter", "space"], "0 0.9\n", "x,y,interval\n0,0.9,7200\n"),
+            ("the largest --max-series, nine digits", ["--max-series", "999999999"], "0,0.9\n",
+             "x,y,interval\n0,0.9,7200\n"),
         ]
         for what, args, text, expected in cases:
             with self.subTest(what):
@@ -932,6 +974,10 @@ class Spreadsheets(unittest.TestCase):
         # bad lines of their own.
         result = run(stdin="0,0.9\n1;0.8\n")
         self.assertEqual(result.stderr, "-:2: expected two fields x,y, found one: '1;0.8'\n")
+        # The delimiter chosen is never the hint: a quoted field that holds it
+        # is one field of a line with too few.
+        result = run("--delimiter", ";", stdin='"0;9"\n')
+        self.assertEqual(result.stderr, "-:1: expected two fields x,y, found one: '\"0;9\"'\n")
         # A broken quote that no other delimiter mends has no hint.
         result = run(stdin='"0"x;1\n')
         self.assertEqual(result.stderr, "-:1: field 1 has characters after its closing quote: '\"0\"x;1'\n")

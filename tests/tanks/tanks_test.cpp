@@ -1,15 +1,16 @@
 // The many-tanks helpers of examples/quillfen_tanks.h and .hpp, against the
-// built library linked as a host links it: the shared table's series
-// interleaved give each series exactly the bits it gives alone.
+// built library linked as a host links it: the shared orders of series
+// interleaved give each series exactly the bits it gives alone (the C
+// helper's run of them is tanks_c_host.c).
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <random>
+#include <cstdio>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "bits.h"
-#include "interleaved_table.h"
+#include "long_series.h"
+#include "orders.h"
 #include "quillfen_tanks.hpp"
 
 namespace {
@@ -20,41 +21,51 @@ void leaveASampleBehind() {
     add(0.0, 0.9, nullptr);
 }
 
-TEST(Tanks, InterleavedTableGivesEachTankItsSeriesBits) {
-    for (const std::uint32_t seed : {0u, 1u, 2u, 3u}) {
-        leaveASampleBehind();
-        quillfen::Tanks<> tanks(add, clear);
-        for (const Row& row : interleaved(seed)) {
-            const std::string key = kQuillfenSeries[row.series].path;
-            const QuillfenStep& step = *row.step;
-            if (step.op == QV_CLEAR) {
-                tanks.clear(key);
-                continue;
-            }
-            const double interval = tanks.add(key, step.x, step.y);
-            if (step.op == QV_ADD) {
-                EXPECT_EQ(bitsOf(interval), bitsOf(step.expected)) << key << ", order " << seed;
-            }
+// Every order of build/<preset>/vectors/interleaved.txt, the table's series
+// and the long series interleaved, each order on a new Tanks.
+TEST(Tanks, InterleavedOrdersGiveEachTankItsSeriesBits) {
+    const char* path = QUILLFEN_INTERLEAVED_TEXT;
+    std::FILE* in = std::fopen(path, "r");
+    ASSERT_NE(in, nullptr) << path << ": cannot be read";
+    std::optional<quillfen::Tanks<>> tanks;
+    QuillfenOrderLine row{};
+    int got = 0, adds = 0;
+    while ((got = quillfen_orders_next(in, path, &row)) == 1) {
+        const std::string key = std::to_string(row.key);
+        switch (row.op) {
+            case QO_ORDER:
+                tanks.emplace(add, clear);
+                break;
+            case QO_STRAY:
+                add(row.x, row.y, nullptr);
+                break;
+            case QO_CLEAR:
+                tanks->clear(key);
+                break;
+            default:
+                const double interval = tanks->add(key, row.x, row.y);
+                if (row.op == QO_ADD) {
+                    ++adds;
+                    EXPECT_EQ(bitsOf(interval), Bits{row.expected})
+                        << path << ":" << row.line << ": order " << row.name << ", key " << key;
+                }
         }
     }
+    std::fclose(in);
+    EXPECT_EQ(got, 0);
+    EXPECT_GT(adds, 0);
 }
 
-TEST(Tanks, CTanksInterleavedTableGiveEachItsSeriesBits) {
-    for (const std::uint32_t seed : {0u, 1u}) {
-        leaveASampleBehind();
-        quillfen_tanks window;
-        quillfen_tanks_init(&window, add, clear);
-        std::vector<quillfen_tank> tanks(kSeriesCount, quillfen_tank{});
-        for (const Row& row : interleaved(seed)) {
-            const QuillfenStep& step = *row.step;
-            if (step.op == QV_CLEAR) {
-                quillfen_tank_clear(&tanks[row.series]);
-                continue;
-            }
-            const double interval = quillfen_tank_add(&window, &tanks[row.series], step.x, step.y);
-            if (step.op == QV_ADD) {
-                EXPECT_EQ(bitsOf(interval), bitsOf(step.expected)) << kQuillfenSeries[row.series].path;
-            }
+// The long series' results in the shared table are the library's own, each
+// series fed alone.
+TEST(Tanks, LongSeriesTableHoldsTheLibrarysResults) {
+    for (int s = 0; s < QUILLFEN_LONG_SERIES; ++s) {
+        clear();
+        for (int i = 0; i < QUILLFEN_LONG_SAMPLES; ++i) {
+            const QuillfenLongSample& sample = kQuillfenLongSeries[s][i];
+            double alone = 0.0;
+            add(sample.x, sample.y, &alone);
+            EXPECT_EQ(bitsOf(alone), bitsOf(sample.expected)) << "series " << s << ", sample " << i;
         }
     }
 }
@@ -77,6 +88,53 @@ TEST(Tanks, CTankCopiedOrReusedKeepsItsOwnSeries) {
     EXPECT_EQ(bitsOf(quillfen_tank_add(&window, &copy, 300.0, 0.3)), bitsOf(1800.0));
 }
 
+// What the C helper records of the window is the whole tank: an empty tank
+// is not a tank holding (0, 0); a sample the library held before the first
+// call belongs to no tank; a cleared tank whose ring had wrapped keeps no
+// trace of its old samples. Each case's last result differs under a record
+// of x and y alone, a record taken as empty at start, or a clear of the
+// count alone.
+TEST(Tanks, CTanksRecordTheWholeTank) {
+    struct Case {
+        const char* what;
+        bool stray;  // (0, 0.9) in the library's window before quillfen_tanks_init
+        void (*before)(quillfen_tanks*, quillfen_tank*, quillfen_tank*);
+        double x, y, expected;  // the last sample, added to tank a
+    };
+    const Case cases[] = {
+        {"after (0, 0) in b, a's second sample", false,
+         [](quillfen_tanks* w, quillfen_tank* a, quillfen_tank* b) {
+             quillfen_tank_add(w, b, 0.0, 0.0);
+             EXPECT_EQ(bitsOf(quillfen_tank_add(w, a, 100.0, 0.9)), bitsOf(7200.0));
+         },
+         200.0, 0.8, 699.9999999999977},
+        {"a stray sample in the window before the first call", true,
+         [](quillfen_tanks*, quillfen_tank*, quillfen_tank*) {}, 100.0, 0.8, 7200.0},
+        {"a cleared after its ring wrapped, then another tank", false,
+         [](quillfen_tanks* w, quillfen_tank* a, quillfen_tank* b) {
+             for (int i = 0; i < 10; ++i) {
+                 quillfen_tank_add(w, a, 10.0 * i, 0.5 - 0.01 * i);
+             }
+             quillfen_tank_clear(a);
+             EXPECT_EQ(bitsOf(quillfen_tank_add(w, a, 1000.0, 0.9)), bitsOf(7200.0));
+             quillfen_tank_add(w, b, 0.0, 0.5);
+         },
+         1100.0, 0.8, 699.9999999999977},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        if (c.stray) {
+            add(0.0, 0.9, nullptr);
+        }
+        quillfen_tanks window;
+        quillfen_tanks_init(&window, add, clear);
+        quillfen_tank a{}, b{};
+        c.before(&window, &a, &b);
+        EXPECT_EQ(bitsOf(quillfen_tank_add(&window, &a, c.x, c.y)), bitsOf(c.expected));
+    }
+}
+
 TEST(Tanks, ClearingOneTankLeavesTheOthers) {
     leaveASampleBehind();
     quillfen::Tanks<int> tanks(add, clear);
@@ -86,32 +144,6 @@ TEST(Tanks, ClearingOneTankLeavesTheOthers) {
     tanks.clear(1);
     EXPECT_EQ(bitsOf(tanks.add(1, 200.0, 0.7)), bitsOf(7200.0));  // a first sample
     EXPECT_EQ(bitsOf(tanks.add(2, 10.0, 0.29)), bitsOf(190.00000000000068));
-}
-
-// Three tanks of forty samples each, interleaved one by one and in runs, so
-// each tank's nine-sample ring wraps several times; each against its series
-// alone.
-TEST(Tanks, LongSeriesAgreeWithEachSeriesAlone) {
-    constexpr int kSamples = 40;
-    auto x = [](int tank, int i) { return 10.0 * i + tank; };
-    auto y = [](int tank, int i) { return ((i * 37 + tank * 11) % 50) / 50.0 + 0.05; };
-    quillfen::Tanks<int> tanks(add, clear);
-    std::vector<std::vector<Bits>> got(3);
-    for (int k = 0; got[0].size() < kSamples || got[1].size() < kSamples || got[2].size() < kSamples; ++k) {
-        const int tank = (k % 7) % 3;
-        const int i = static_cast<int>(got[tank].size());
-        if (i < kSamples) {
-            got[tank].push_back(bitsOf(tanks.add(tank, x(tank, i), y(tank, i))));
-        }
-    }
-    for (int tank = 0; tank < 3; ++tank) {
-        clear();
-        for (int i = 0; i < kSamples; ++i) {
-            double alone = 0.0;
-            add(x(tank, i), y(tank, i), &alone);
-            EXPECT_EQ(got[tank][i], bitsOf(alone)) << "tank " << tank << ", sample " << i;
-        }
-    }
 }
 
 // Two Tanks on the one window: neither may take the window to hold what it

@@ -106,8 +106,9 @@ TEST(SeriesWindows, ClearAllForgetsEverySeriesAndTheLibraryWindow) {
     double interval = 0.0;
     add(300.0, 0.6, &interval);  // the library's window is empty: no line
     EXPECT_EQ(bitsOf(interval), bitsOf(7200.0));
-    // A first sample again: the ceiling of its band, not an extrapolation.
-    EXPECT_EQ(bitsOf(windows.add(0, 200.0, 0.3)), bitsOf(1800.0));
+    // A first sample again: the ceiling of its band, not a line through the
+    // sample above, which would fall fast enough for the floor's range.
+    EXPECT_EQ(bitsOf(windows.add(0, 400.0, 0.3)), bitsOf(1800.0));
 }
 
 TEST(SeriesWindows, ReleaseEmptiesTheLibraryWindowAndKeepsEverySeries) {

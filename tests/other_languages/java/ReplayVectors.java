@@ -1,10 +1,11 @@
 // Replays the shared vector table through the declarations of
 // examples/host.java, which is compiled into the same program: the calls
 // under test are the example's own. Every result must have the table's
-// bits, alone and with the series interleaved through the example's Tanks,
-// each series a tank.
+// bits, alone and with the series interleaved through the example's Tanks in
+// the shared orders, each series a tank; and Tanks holds the rule of what is
+// one series.
 //
-// usage: java -cp CLASSES:jna.jar ReplayVectors LIBRARY VECTORS_TEXT
+// usage: java -cp CLASSES:jna.jar ReplayVectors LIBRARY VECTORS_TEXT INTERLEAVED_TEXT
 import com.sun.jna.ptr.DoubleByReference;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
@@ -47,8 +48,8 @@ final class ReplayVectors {
     }
 
     public static void main(String[] args) throws IOException {
-        if (args.length != 2) {
-            System.err.println("usage: ReplayVectors LIBRARY VECTORS_TEXT");
+        if (args.length != 3) {
+            System.err.println("usage: ReplayVectors LIBRARY VECTORS_TEXT INTERLEAVED_TEXT");
             System.exit(2);
         }
         Quillfen quillfen = Quillfen.load(args[0]);
@@ -95,60 +96,8 @@ final class ReplayVectors {
             System.exit(1);
         }
 
-        // One step of each series in turn changes the tank on every call;
-        // runs of three leave the window in place between a tank's samples.
-        for (int run : new int[] {1, 3}) {
-            quillfen.add(0.0, 0.9, null); // belongs to no tank
-            Tanks tanks = new Tanks(quillfen);
-            Map<String, ArrayDeque<Step>> queues = new LinkedHashMap<>();
-            table.forEach((name, steps) -> queues.put(name, new ArrayDeque<>(steps)));
-            while (!queues.isEmpty()) {
-                for (Map.Entry<String, ArrayDeque<Step>> entry : queues.entrySet()) {
-                    for (int n = 0; n < run && !entry.getValue().isEmpty(); ++n) {
-                        Step step = entry.getValue().removeFirst();
-                        if (step.op.equals("clear")) {
-                            tanks.clear(entry.getKey());
-                            continue;
-                        }
-                        double got = tanks.add(entry.getKey(), step.x, step.y);
-                        if (step.op.equals("add")) {
-                            expect(step.where + entry.getKey() + ", through Tanks in runs of " + run + ": ", got,
-                                   step.expected);
-                        }
-                    }
-                }
-                queues.values().removeIf(ArrayDeque::isEmpty);
-            }
-        }
-
-        // Three tanks of forty samples each, interleaved one by one and in
-        // runs, so each tank's nine-sample ring wraps several times.
-        List<double[]> rows = new ArrayList<>();
-        int[] count = {0, 0, 0};
-        for (int k = 0; Math.min(count[0], Math.min(count[1], count[2])) < 40; ++k) {
-            int tank = (k % 7) % 3;
-            if (count[tank] < 40) {
-                int i = count[tank]++;
-                rows.add(new double[] {tank, 10.0 * i + tank, ((i * 37 + tank * 11) % 50) / 50.0 + 0.05});
-            }
-        }
-        Tanks longTanks = new Tanks(quillfen);
-        List<List<String>> got = List.of(new ArrayList<>(), new ArrayList<>(), new ArrayList<>());
-        for (double[] row : rows) {
-            got.get((int) row[0]).add(bitsOf(longTanks.add(Integer.toString((int) row[0]), row[1], row[2])));
-        }
-        for (int tank = 0; tank < 3; ++tank) {
-            quillfen.clear();
-            int n = 0;
-            for (double[] row : rows) {
-                if ((int) row[0] == tank) {
-                    DoubleByReference out = new DoubleByReference(Double.NaN);
-                    quillfen.add(row[1], row[2], out);
-                    expect("long series, tank " + tank + ", sample " + n + ", through Tanks: ",
-                           fromBits(got.get(tank).get(n++)), bitsOf(out.getValue()));
-                }
-            }
-        }
+        int ordered = replayOrders(quillfen, args[2]);
+        seriesKeys(quillfen);
 
         // Two Tanks on the one window: neither may take it to hold what it
         // left there.
@@ -165,7 +114,98 @@ final class ReplayVectors {
             // refused
         }
 
-        System.out.println(adds + " results alone, each also through Tanks interleaved; " + wrong + " wrong");
+        System.out.println(adds + " results alone, " + ordered + " through Tanks in the shared orders; " + wrong
+                           + " wrong");
         System.exit(wrong == 0 ? 0 : 1);
+    }
+
+    private static final Pattern ORDER_LINE = Pattern.compile(
+        "order (\\S+) \\d+|stray ([0-9a-f]{16}) ([0-9a-f]{16})"
+        + "|(add|null|clear) (\\d+)(?: ([0-9a-f]{16}) ([0-9a-f]{16}))?(?: ([0-9a-f]{16}))?");
+
+    // The orders of interleaved.txt, each on a new Tanks; how many results
+    // were compared.
+    static int replayOrders(Quillfen quillfen, String file) throws IOException {
+        List<String> lines = Files.readAllLines(Paths.get(file), StandardCharsets.UTF_8);
+        Tanks tanks = null;
+        String order = null;
+        int results = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            String where = file + ":" + (i + 1) + ": ";
+            Matcher m = ORDER_LINE.matcher(lines.get(i));
+            String op = !m.matches() ? null : m.group(1) != null ? "order" : m.group(2) != null ? "stray" : m.group(4);
+            boolean shaped = op != null && (op.equals("order") || op.equals("stray")
+                || (op.equals("clear") ? m.group(6) == null : m.group(6) != null && op.equals("add") == (m.group(8) != null)));
+            if (!shaped || (tanks == null && !op.equals("order"))) {
+                System.err.println(where + "not a line of the orders: \"" + lines.get(i) + "\"");
+                System.exit(1);
+            }
+            if (op.equals("order")) {
+                order = m.group(1);
+                tanks = new Tanks(quillfen);
+            } else if (op.equals("stray")) {
+                quillfen.add(fromBits(m.group(2)), fromBits(m.group(3)), null); // belongs to no tank
+            } else if (op.equals("clear")) {
+                tanks.clear(m.group(5));
+            } else {
+                double got = tanks.add(m.group(5), fromBits(m.group(6)), fromBits(m.group(7)));
+                if (op.equals("add")) {
+                    ++results;
+                    expect(where + "order " + order + ", key " + m.group(5) + ", through Tanks: ", got, m.group(8));
+                }
+            }
+        }
+        if (results == 0) {
+            System.err.println(file + ": no add");
+            System.exit(1);
+        }
+        return results;
+    }
+
+    // What is one series: two keys, a sample of each in turn; the second
+    // sample of the first key is a line through both first samples if the
+    // two are one series, through its own first sample alone if not. Then
+    // keys of two classes that print alike, refused.
+    static void seriesKeys(Quillfen quillfen) {
+        final double one = 733.3333333333306, two = 699.9999999999977;
+        Object[][] cases = {
+            {"NaN and NaN made otherwise are one series", Double.NaN, Double.longBitsToDouble(0x7ff8000000000001L), one},
+            {"a Float NaN and a Double NaN are one", Float.NaN, Double.NaN, one},
+            {"1L << 53 and (1L << 53) + 1 are two", 1L << 53, (1L << 53) + 1, two},
+            {"big integers are two", java.math.BigInteger.TWO.pow(64), java.math.BigInteger.TWO.pow(64).add(java.math.BigInteger.ONE), two},
+            {"\"north\" and \"North\" are two", "north", "North", two},
+            {"equal Strings made apart are one", "north", new String("north"), one},
+        };
+        for (Object[] c : cases) {
+            Tanks tanks = new Tanks(quillfen);
+            tanks.add(c[1], 0.0, 0.9);
+            tanks.add(c[2], 50.0, 0.95);
+            expect(c[0] + ": ", tanks.add(c[1], 100.0, 0.8), bitsOf((Double) c[3]));
+        }
+        Object[][] clashes = {
+            {1, "1", "series keys 1 (Integer) and \"1\" (String) print alike; at sample 2"},
+            {"1", 1, "series keys \"1\" (String) and 1 (Integer) print alike; at sample 2"},
+            {1, 1L, "series keys 1 (Integer) and 1 (Long) print alike; at sample 2"},
+            {Double.NaN, "NaN", "series keys NaN (Double) and \"NaN\" (String) print alike; at sample 2"},
+        };
+        for (Object[] c : clashes) {
+            Tanks tanks = new Tanks(quillfen);
+            tanks.add(c[0], 0.0, 0.9);
+            tanks.add("other", 0.0, 0.3);
+            String message = "no error";
+            try {
+                tanks.add(c[1], 100.0, 0.8);
+            } catch (IllegalArgumentException e) {
+                message = e.getMessage();
+            }
+            if (!message.equals(c[2])) {
+                ++wrong;
+                System.err.println("keys " + c[0] + " and " + c[1] + ": " + message + ", expected " + c[2]);
+            }
+            // Refused before anything reached the library: the first key's
+            // series goes on.
+            expect("keys " + c[0] + " and " + c[1] + ", then the first: ", tanks.add(c[0], 100.0, 0.8),
+                   bitsOf(699.9999999999977));
+        }
     }
 }

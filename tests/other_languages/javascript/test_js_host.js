@@ -1,9 +1,10 @@
 // The JavaScript host in examples/host.js: the functions its load() declares
 // replay the shared vector table bit for bit, its Tanks gives each of the
-// table's series, interleaved, the bits that series gives alone, and the
-// script prints what its comments say.
+// table's series, interleaved in the shared orders, the bits that series
+// gives alone and holds the rule of what is one series, and the script
+// prints what its comments say.
 //
-// usage: node test_js_host.js LIBRARY VECTORS_TEXT SOURCE_DIR
+// usage: node test_js_host.js LIBRARY VECTORS_TEXT SOURCE_DIR INTERLEAVED_TEXT
 'use strict';
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
@@ -11,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const test = require('node:test');
 
-const [library, vectors, sourceDir] = process.argv.slice(2);
+const [library, vectors, sourceDir, orders] = process.argv.slice(2);
 const hostPath = path.resolve(sourceDir, 'examples', 'host.js');
 const host = require(hostPath);
 
@@ -85,82 +86,63 @@ test('the example prints what its comments say', () => {
     assert.deepStrictEqual(run.stdout.split('\n').filter((s) => s !== ''), expected);
 });
 
-// Every step of the table, runs of up to `run` steps of each series in turn,
-// each series' own steps in their order.
-function interleaved(steps, run) {
-    const queues = new Map();
-    let series = null;
-    for (const step of steps) {
-        if (step.op === 'series') {
-            series = step.fields[0];
-            queues.set(series, []);
-        } else {
-            queues.get(series).push({ series, ...step });
+// The orders of interleaved.txt: [{ name, rows: [{ line, op, key, x, y, expected }] }].
+const ORDER_LINES = {
+    stray: new RegExp(`^stray ${HEX} ${HEX}$`),
+    add: new RegExp(`^add (\\d+) ${HEX} ${HEX} ${HEX}$`),
+    null: new RegExp(`^null (\\d+) ${HEX} ${HEX}$`),
+    clear: /^clear (\d+)$/,
+};
+
+function readOrders(file) {
+    const lines = fs.readFileSync(file, 'utf8').split('\n');
+    if (lines[lines.length - 1] === '') lines.pop();
+    const result = [];
+    lines.forEach((text, index) => {
+        const order = /^order (\S+) (\d+)$/.exec(text);
+        if (order) {
+            result.push({ name: order[1], rows: [] });
+            return;
         }
-    }
-    const rows = [];
-    while (queues.size > 0) {
-        for (const [name, queue] of queues) {
-            rows.push(...queue.splice(0, run));
-            if (queue.length === 0) queues.delete(name);
-        }
-    }
-    return rows;
+        const op = text.split(' ')[0];
+        const match = Object.hasOwn(ORDER_LINES, op) && result.length > 0 ? ORDER_LINES[op].exec(text) : null;
+        if (!match) throw new Error(`${file}:${index + 1}: not a line of the orders: ${JSON.stringify(text)}`);
+        const fields = match.slice(1);
+        const key = op === 'stray' ? null : fields.shift();
+        result[result.length - 1].rows.push({
+            line: index + 1, op, key, x: fields[0] && fromBits(fields[0]), y: fields[1] && fromBits(fields[1]),
+            expected: fields[2],
+        });
+    });
+    return result;
 }
 
-test('Tanks gives each of the table\'s series, interleaved, its own bits', () => {
+test('Tanks gives each series of the shared orders its own bits', () => {
     const quillfen = host.load(library);
-    const steps = readTable(vectors);
-    // One step of each series in turn changes the tank on every call; runs
-    // of three leave the window in place between a tank's samples.
-    for (const run of [1, 3]) {
-        quillfen.add(0, 0.9, null); // belongs to no tank
+    let adds = 0;
+    // The table's series and the long series, interleaved one by one and
+    // in runs, each order on a new Tanks.
+    for (const { name, rows } of readOrders(orders)) {
         const tanks = new host.Tanks(quillfen);
         const wrong = [];
-        for (const { series, line, op, fields } of interleaved(steps, run)) {
-            if (op === 'clear') {
-                tanks.clear(series);
-                continue;
-            }
-            const got = tanks.add(series, fromBits(fields[0]), fromBits(fields[1]));
-            if (op === 'add' && bitsOf(got) !== fields[2]) {
-                wrong.push(`${vectors}:${line}: ${series}: ${bitsOf(got)} (${got}), expected ${fields[2]}`);
+        for (const { line, op, key, x, y, expected } of rows) {
+            if (op === 'stray') {
+                quillfen.add(x, y, null); // belongs to no tank
+            } else if (op === 'clear') {
+                tanks.clear(key);
+            } else {
+                const got = tanks.add(key, x, y);
+                if (op === 'add') {
+                    adds += 1;
+                    if (bitsOf(got) !== expected) {
+                        wrong.push(`${orders}:${line}: key ${key}: ${bitsOf(got)} (${got}), expected ${expected}`);
+                    }
+                }
             }
         }
-        assert.deepStrictEqual(wrong, [], `runs of ${run}`);
+        assert.deepStrictEqual(wrong, [], `order ${name}`);
     }
-});
-
-// Three tanks of forty samples each, interleaved one by one and in runs, so
-// each tank's nine-sample ring wraps several times.
-function longSeries() {
-    const rows = [];
-    const count = [0, 0, 0];
-    for (let k = 0; Math.min(...count) < 40; ++k) {
-        const tank = (k % 7) % 3;
-        if (count[tank] < 40) {
-            const i = count[tank]++;
-            rows.push([tank, 10 * i + tank, ((i * 37 + tank * 11) % 50) / 50 + 0.05]);
-        }
-    }
-    return rows;
-}
-
-test('long series through Tanks agree with each series alone', () => {
-    const quillfen = host.load(library);
-    const rows = longSeries();
-    const tanks = new host.Tanks(quillfen);
-    const got = [[], [], []];
-    for (const [tank, x, y] of rows) got[tank].push(bitsOf(tanks.add(tank, x, y)));
-    for (const tank of [0, 1, 2]) {
-        quillfen.clear();
-        const alone = rows.filter(([t]) => t === tank).map(([, x, y]) => {
-            const out = [NaN];
-            quillfen.add(x, y, out);
-            return bitsOf(out[0]);
-        });
-        assert.deepStrictEqual(got[tank], alone, `tank ${tank}`);
-    }
+    assert.ok(adds > 0, `${orders}: no add`);
 });
 
 test('two Tanks objects share the window safely', () => {
@@ -172,14 +154,49 @@ test('two Tanks objects share the window safely', () => {
     assert.deepStrictEqual(got.map(bitsOf), [7200, 1800, 699.9999999999977, 190.00000000000068].map(bitsOf));
 });
 
-test('Tanks takes strings and numbers for keys, 1 and \'1\' two tanks', () => {
-    const tanks = new host.Tanks(host.load(library));
-    for (const key of [{ name: 'north' }, ['north'], null, undefined, true]) {
-        assert.throws(() => tanks.add(key, 0, 0.9), TypeError);
+test('Tanks takes strings, numbers and BigInts for keys, one series as a Map finds them', () => {
+    const quillfen = host.load(library);
+    for (const key of [{ name: 'north' }, ['north'], null, undefined, true, Symbol('north')]) {
+        assert.throws(() => new host.Tanks(quillfen).add(key, 0, 0.9), TypeError);
     }
-    // The second sample of each is a line through its own tank's first.
-    const got = [tanks.add(1, 0, 0.9), tanks.add('1', 0, 0.3), tanks.add(1, 100, 0.8), tanks.add('1', 10, 0.29)];
-    assert.deepStrictEqual(got.map(bitsOf), [7200, 1800, 699.9999999999977, 190.00000000000068].map(bitsOf));
+    // Each case: two keys, a sample of each in turn; the second sample of
+    // the first key is a line through both first samples if the two are
+    // one series, through its own first sample alone if not.
+    const one = 733.3333333333306;
+    const two = 699.9999999999977;
+    const cases = [
+        ['NaN and NaN made otherwise are one series', NaN, Infinity - Infinity, one],
+        ['0 and -0 are one', 0, -0, one],
+        ['2n ** 53n and 2n ** 53n + 1n are two', 2n ** 53n, 2n ** 53n + 1n, two],
+        ['2n ** 64n and 2n ** 64n + 1n are two', 2n ** 64n, 2n ** 64n + 1n, two],
+        ["'north' and 'North' are two", 'north', 'North', two],
+    ];
+    for (const [what, first, second, expected] of cases) {
+        const tanks = new host.Tanks(quillfen);
+        const got = [tanks.add(first, 0, 0.9), tanks.add(second, 50, 0.95), tanks.add(first, 100, 0.8)];
+        assert.strictEqual(bitsOf(got[2]), bitsOf(expected), what);
+    }
+});
+
+test('Tanks refuses keys of two kinds that print alike', () => {
+    const quillfen = host.load(library);
+    const cases = [
+        [1, '1', "series keys 1 (number) and '1' (string) print alike; at sample 2"],
+        ['1', 1, "series keys '1' (string) and 1 (number) print alike; at sample 2"],
+        [1n, 1, 'series keys 1n (bigint) and 1 (number) print alike; at sample 2'],
+        [NaN, 'NaN', "series keys NaN (number) and 'NaN' (string) print alike; at sample 2"],
+        [2n ** 53n + 1n, '9007199254740993',
+         "series keys 9007199254740993n (bigint) and '9007199254740993' (string) print alike; at sample 2"],
+    ];
+    for (const [first, second, message] of cases) {
+        const tanks = new host.Tanks(quillfen);
+        tanks.add(first, 0, 0.9);
+        tanks.add('other', 0, 0.3);
+        assert.throws(() => tanks.add(second, 100, 0.8), { message });
+        // Refused before anything reached the library: the first key's
+        // series goes on.
+        assert.strictEqual(bitsOf(tanks.add(first, 100, 0.8)), bitsOf(699.9999999999977), message);
+    }
 });
 
 test('a wrong argument is refused before the call', () => {

@@ -48,7 +48,7 @@ block(SCOPE_FOR VARIABLES)
 
   add_test(NAME pascal_i386_linux_host_vectors
     COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${replay} ${QUILLFEN_VECTORS_TEXT})
-  add_test(NAME pascal_i386_linux_host_tanks COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${tanks} ${QUILLFEN_VECTORS_TEXT})
+  add_test(NAME pascal_i386_linux_host_tanks COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${tanks} ${QUILLFEN_INTERLEAVED_TEXT})
   add_test(NAME pascal_i386_linux_host_example
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/../check_example_output.py
             ${PROJECT_SOURCE_DIR}/examples/host.pas "Print\\(.*\\); // (\\S+)$"

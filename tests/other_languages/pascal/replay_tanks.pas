@@ -1,29 +1,18 @@
-// The shared vector table's series interleaved through TTanks of
-// examples/quillfentanks.pas, each series a tank: every result must have
-// the bits the table gives for its series alone. One step of each series in
-// turn changes the tank on every call; runs of three leave the window in
-// place between a tank's samples. Then the cases particular to the class:
-// keys that differ only in case, a tank cleared or freed while the
-// library's window holds its samples, and two TTanks side by side.
+// The shared orders of interleaved.txt through TTanks of
+// examples/quillfentanks.pas, each order on a new TTanks and each series a
+// tank: the table's series and the long series interleaved one by one and
+// in runs, every result with the bits its series gives alone. Then the
+// cases particular to the class: keys that differ only in case, a tank
+// cleared or freed while the library's window holds its samples, and two
+// TTanks side by side.
 //
-// usage: replay_tanks VECTORS_TEXT   (libquillfen.so.1 on the loader's path)
+// usage: replay_tanks INTERLEAVED_TEXT   (libquillfen.so.1 on the loader's path)
 program ReplayTanks;
 
 {$MODE DELPHI}
 
 uses
   SysUtils, Quillfen, QuillfenTanks;
-
-type
-  TStep = record
-    Where, Op, Expected: string;
-    X, Y: Double;
-  end;
-
-  TSeries = record
-    Name: string;
-    Steps: TArray<TStep>;
-  end;
 
 var
   Failures: Integer = 0;
@@ -70,59 +59,6 @@ begin
     end;
 end;
 
-function ReadTable(const FileName: string): TArray<TSeries>;
-var
-  Table: TextFile;
-  Text: string;
-  Line, Space: Integer;
-  Step: TStep;
-  F: TArray<string>;
-  Valid: Boolean;
-begin
-  Result := nil;
-  AssignFile(Table, FileName);
-  Reset(Table);
-  Line := 0;
-  while not Eof(Table) do
-  begin
-    ReadLn(Table, Text);
-    Inc(Line);
-    Step := Default(TStep);
-    Step.Where := Format('%s:%d: ', [FileName, Line]);
-    Space := Pos(' ', Text);
-    if (Space > 0) and (Copy(Text, 1, Space - 1) = 'series') then
-    begin
-      SetLength(Result, Length(Result) + 1);
-      Result[High(Result)].Name := Copy(Text, Space + 1, MaxInt);
-      Continue;
-    end;
-    F := Words(Text);
-    Step.Op := F[0];
-    if Step.Op = 'clear' then
-      Valid := Length(F) = 1
-    else if Step.Op = 'null' then
-      Valid := (Length(F) = 3) and FromBits(F[1], Step.X) and FromBits(F[2], Step.Y)
-    else if Step.Op = 'add' then
-    begin
-      Valid := (Length(F) = 4) and FromBits(F[1], Step.X) and FromBits(F[2], Step.Y);
-      Step.Expected := F[3];
-    end
-    else
-      Valid := False;
-    if not Valid or (Length(Result) = 0) then
-    begin
-      WriteLn(ErrOutput, Step.Where, 'not a step of the table: "', Text, '"');
-      Halt(1);
-    end;
-    with Result[High(Result)] do
-    begin
-      SetLength(Steps, Length(Steps) + 1);
-      Steps[High(Steps)] := Step;
-    end;
-  end;
-  CloseFile(Table);
-end;
-
 procedure Expect(const Where: string; Got: Double; const Expected: string);
 begin
   if BitsOf(Got) <> Expected then
@@ -132,44 +68,67 @@ begin
   end;
 end;
 
-procedure ReplayInterleaved(const Table: TArray<TSeries>; Run: Integer);
+// Each line as it is read; the number of results compared.
+function ReplayOrders(const FileName: string): Integer;
 var
+  Orders: TextFile;
+  Text, Where, Order: string;
+  Line: Integer;
+  F: TArray<string>;
+  X, Y: Double;
+  Valid: Boolean;
   Tanks: TTanks;
-  Next: TArray<Integer>;
-  Open, S, N: Integer;
-  Step: TStep;
-  Got: Double;
 begin
-  quillfen.add(0.0, 0.9, nil); // belongs to no tank
-  SetLength(Next, Length(Table));
-  Open := Length(Table);
-  Tanks := TTanks.Create;
+  Result := 0;
+  Tanks := nil;
+  Order := '';
+  AssignFile(Orders, FileName);
+  Reset(Orders);
+  Line := 0;
   try
-    while Open > 0 do
-      for S := 0 to High(Table) do
+    while not Eof(Orders) do
+    begin
+      ReadLn(Orders, Text);
+      Inc(Line);
+      Where := Format('%s:%d: ', [FileName, Line]);
+      F := Words(Text);
+      if (F[0] = 'order') and (Length(F) = 3) then
       begin
-        if Next[S] = Length(Table[S].Steps) then
-          Continue;
-        for N := 1 to Run do
-        begin
-          if Next[S] = Length(Table[S].Steps) then
-            Break;
-          Step := Table[S].Steps[Next[S]];
-          Inc(Next[S]);
-          if Step.Op = 'clear' then
-            Tanks.Clear(Table[S].Name)
-          else
-          begin
-            Got := Tanks.Add(Table[S].Name, Step.X, Step.Y);
-            if Step.Op = 'add' then
-              Expect(Format('%s%s, runs of %d: ', [Step.Where, Table[S].Name, Run]), Got, Step.Expected);
-          end;
-        end;
-        if Next[S] = Length(Table[S].Steps) then
-          Dec(Open);
+        Tanks.Free;
+        Tanks := TTanks.Create;
+        Order := F[1];
+        Continue;
       end;
+      if F[0] = 'stray' then
+        Valid := (Length(F) = 3) and FromBits(F[1], X) and FromBits(F[2], Y)
+      else if F[0] = 'clear' then
+        Valid := Length(F) = 2
+      else if F[0] = 'null' then
+        Valid := (Length(F) = 4) and FromBits(F[2], X) and FromBits(F[3], Y)
+      else if F[0] = 'add' then
+        Valid := (Length(F) = 5) and FromBits(F[2], X) and FromBits(F[3], Y) and (Length(F[4]) = 16)
+      else
+        Valid := False;
+      if not Valid or (Tanks = nil) then
+      begin
+        WriteLn(ErrOutput, Where, 'not a line of the orders: "', Text, '"');
+        Halt(1);
+      end;
+      if F[0] = 'stray' then
+        quillfen.add(X, Y, nil) // belongs to no tank
+      else if F[0] = 'clear' then
+        Tanks.Clear(F[1])
+      else if F[0] = 'null' then
+        Tanks.Add(F[1], X, Y)
+      else
+      begin
+        Expect(Format('%sorder %s, key %s, through TTanks: ', [Where, Order, F[1]]), Tanks.Add(F[1], X, Y), F[4]);
+        Inc(Result);
+      end;
+    end;
   finally
     Tanks.Free;
+    CloseFile(Orders);
   end;
 end;
 
@@ -235,80 +194,28 @@ begin
   end;
 end;
 
-// Three tanks of forty samples each, interleaved one by one and in runs, so
-// each tank's nine-sample ring wraps several times; each against its series
-// alone.
-procedure LongSeries;
-const
-  Samples = 40;
 var
-  Tanks: TTanks;
-  Count: array[0..2] of Integer;
-  Got: array[0..2, 0..Samples - 1] of Double;
-  K, Tank, I: Integer;
-  Alone: Double;
-  function X(Tank, I: Integer): Double;
-  begin
-    Result := 10.0 * I + Tank;
-  end;
-  function Y(Tank, I: Integer): Double;
-  begin
-    Result := ((I * 37 + Tank * 11) mod 50) / 50.0 + 0.05;
-  end;
-begin
-  FillChar(Count, SizeOf(Count), 0);
-  Tanks := TTanks.Create;
-  try
-    K := 0;
-    while (Count[0] < Samples) or (Count[1] < Samples) or (Count[2] < Samples) do
-    begin
-      Tank := (K mod 7) mod 3;
-      Inc(K);
-      if Count[Tank] = Samples then
-        Continue;
-      I := Count[Tank];
-      Got[Tank, I] := Tanks.Add(IntToStr(Tank), X(Tank, I), Y(Tank, I));
-      Inc(Count[Tank]);
-    end;
-  finally
-    Tanks.Free;
-  end;
-  for Tank := 0 to 2 do
-  begin
-    quillfen.clear;
-    for I := 0 to Samples - 1 do
-    begin
-      quillfen.add(X(Tank, I), Y(Tank, I), @Alone);
-      Expect(Format('long series, tank %d, sample %d, through TTanks: ', [Tank, I]), Got[Tank, I], BitsOf(Alone));
-    end;
-  end;
-end;
-
-var
-  Table: TArray<TSeries>;
+  Results: Integer;
 
 begin
   if ParamCount <> 1 then
   begin
-    WriteLn(ErrOutput, 'usage: replay_tanks VECTORS_TEXT');
+    WriteLn(ErrOutput, 'usage: replay_tanks INTERLEAVED_TEXT');
     Halt(2);
   end;
-  Table := ReadTable(ParamStr(1));
-  if Length(Table) = 0 then
+  Results := ReplayOrders(ParamStr(1));
+  if Results = 0 then
   begin
-    WriteLn(ErrOutput, ParamStr(1), ': no series');
+    WriteLn(ErrOutput, ParamStr(1), ': no add');
     Halt(1);
   end;
-  ReplayInterleaved(Table, 1);
-  ReplayInterleaved(Table, 3);
   KeysDifferingInCase;
   ClearedWhileItsSamplesAreInTheWindow;
   TwoTanksObjects;
-  LongSeries;
   if Failures > 0 then
   begin
     WriteLn(ErrOutput, Failures, ' results with the wrong bits');
     Halt(1);
   end;
-  WriteLn(Length(Table), ' series interleaved through TTanks, every result bit for bit');
+  WriteLn(Results, ' results of the shared orders through TTanks, every one bit for bit');
 end.

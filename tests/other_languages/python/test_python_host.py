@@ -2,12 +2,13 @@
 quotes it verbatim, it prints what its comments say, and its load() gives
 add and clear with declared types, exact results, a working clear and the
 null result pointer; its Tanks gives each of the shared table's series,
-interleaved, the bits that series gives alone. Standard library only.
+interleaved in the shared orders, the bits that series gives alone, and
+holds the rule of what is one series. Standard library only.
 
-usage: test_python_host.py LIBRARY SOURCE_DIR VECTORS_TEXT"""
+usage: test_python_host.py LIBRARY SOURCE_DIR INTERLEAVED_TEXT"""
 
-import collections
 import ctypes
+import math
 import difflib
 import os
 import re
@@ -18,7 +19,7 @@ import unittest
 
 LIBRARY = sys.argv.pop(1)
 SOURCE_DIR = sys.argv.pop(1)
-VECTORS = sys.argv.pop(1)
+ORDERS = sys.argv.pop(1)
 HOST = os.path.join(SOURCE_DIR, "examples", "host.py")
 
 sys.path.insert(0, os.path.dirname(HOST))
@@ -38,51 +39,23 @@ def from_bits(hex_digits):
     return struct.unpack(">d", bytes.fromhex(hex_digits))[0]
 
 
-def read_table(path):
-    """{series: [(line, op, x, y, expected bits)]}, in the table's order."""
-    series, name = {}, None
+def read_orders(path):
+    """[(name, [(line, op, key, x, y, expected bits)])]: the orders of
+    interleaved.txt, a stray sample's key None."""
+    orders = []
     with open(path, encoding="utf-8") as f:
         for number, text in enumerate(f, 1):
-            op, _, rest = text.rstrip("\n").partition(" ")
-            fields = rest.split(" ")
-            if op == "series":
-                name = rest
-                series[name] = []
-            elif op == "clear" and not rest:
-                series[name].append((number, op, None, None, None))
-            elif op in ("add", "null") and len(fields) == (3 if op == "add" else 2):
-                x, y = from_bits(fields[0]), from_bits(fields[1])
-                series[name].append((number, op, x, y, fields[2] if op == "add" else None))
-            else:
-                raise ValueError(f"{path}:{number}: not a step of the table: {text!r}")
-    return series
-
-
-def interleaved(series, run):
-    """(name, step) for every step, runs of up to `run` steps of each series
-    in turn, each series' own steps in their order."""
-    queues = {name: collections.deque(steps) for name, steps in series.items()}
-    while queues:
-        for name in list(queues):
-            for _ in range(run):
-                if queues[name]:
-                    yield name, queues[name].popleft()
-            if not queues[name]:
-                del queues[name]
-
-
-def long_series():
-    """(tank, x, y): three tanks of forty samples each, interleaved one by one
-    and in runs. The same rows as the other hosts' tests."""
-    rows, count, k = [], [0, 0, 0], 0
-    while min(count) < 40:
-        tank = (k % 7) % 3
-        k += 1
-        if count[tank] < 40:
-            i = count[tank]
-            rows.append((tank, 10.0 * i + tank, ((i * 37 + tank * 11) % 50) / 50.0 + 0.05))
-            count[tank] += 1
-    return rows
+            op, *fields = text.rstrip("\n").split(" ")
+            if op == "order" and len(fields) == 2:
+                orders.append((fields[0], []))
+                continue
+            shape = {"stray": 2, "add": 4, "null": 3, "clear": 1}.get(op)
+            if shape != len(fields) or not orders:
+                raise ValueError(f"{path}:{number}: not a line of the orders: {text!r}")
+            key = None if op == "stray" else fields.pop(0)
+            x, y = (from_bits(f) for f in fields[:2]) if len(fields) >= 2 else (None, None)
+            orders[-1][1].append((number, op, key, x, y, fields[2] if op == "add" else None))
+    return orders
 
 
 def host_text():
@@ -164,57 +137,73 @@ class Tanks(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.lib = host.load(LIBRARY)
-        cls.table = read_table(VECTORS)
+        cls.orders = read_orders(ORDERS)
 
-    def test_interleaved_table_gives_each_tank_its_series_bits(self):
-        # One step of each series in turn changes the tank on every call;
-        # runs of three leave the window in place between a tank's samples.
-        for run in (1, 3):
-            with self.subTest(run=run):
-                self.lib.add(0.0, 0.9, None)  # belongs to no tank
+    def test_interleaved_orders_give_each_tank_its_series_bits(self):
+        # Every order of the shared text, each on a new Tanks: the table's
+        # series and the long series, interleaved one by one and in runs.
+        for name, rows in self.orders:
+            with self.subTest(order=name):
                 tanks = host.Tanks(self.lib)
                 wrong, adds = [], 0
-                for name, (line, op, x, y, expected) in interleaved(self.table, run):
-                    if op == "clear":
-                        tanks.clear(name)
-                        continue
-                    got = tanks.add(name, x, y)
-                    if op == "add":
-                        adds += 1
-                        if hex_bits(got) != expected:
-                            wrong.append(f"{VECTORS}:{line}: {name}: {got!r}, expected {from_bits(expected)!r}")
+                for line, op, key, x, y, expected in rows:
+                    if op == "stray":
+                        self.lib.add(x, y, None)  # belongs to no tank
+                    elif op == "clear":
+                        tanks.clear(key)
+                    else:
+                        got = tanks.add(key, x, y)
+                        if op == "add":
+                            adds += 1
+                            if hex_bits(got) != expected:
+                                wrong.append(f"{ORDERS}:{line}: key {key}: {got!r}, expected {from_bits(expected)!r}")
                 self.assertGreater(adds, 0)
                 self.assertEqual(wrong, [])
-
-    def test_long_series_agree_with_each_series_alone(self):
-        # Forty samples a tank wrap each tank's nine-sample ring several times.
-        rows = long_series()
-        alone = {}
-        for tank in sorted({t for t, _, _ in rows}):
-            self.lib.clear()
-            alone[tank] = []
-            for t, x, y in rows:
-                if t == tank:
-                    out = ctypes.c_double(-1.0)
-                    self.lib.add(x, y, ctypes.byref(out))
-                    alone[tank].append(out.value)
-        tanks = host.Tanks(self.lib)
-        got = {tank: [] for tank in alone}
-        for tank, x, y in rows:
-            got[tank].append(tanks.add(tank, x, y))
-        for tank in alone:
-            self.assertEqual([hex_bits(g) for g in got[tank]], [hex_bits(a) for a in alone[tank]], f"tank {tank}")
 
     def test_keys_are_dict_keys(self):
         tanks = host.Tanks(self.lib)
         with self.assertRaises(TypeError):
             tanks.add(["north"], 0.0, 0.9)
-        # 1 and "1" are two tanks: the second sample of each is a first
-        # sample of its own series' line, not an extrapolation of the other's.
-        self.assertEqual(bits(tanks.add(1, 0.0, 0.9)), bits(7200.0))
-        self.assertEqual(bits(tanks.add("1", 0.0, 0.3)), bits(1800.0))
-        self.assertEqual(bits(tanks.add(1, 100.0, 0.8)), bits(699.9999999999977))
-        self.assertEqual(bits(tanks.add("1", 10.0, 0.29)), bits(190.00000000000068))
+        # Each case: two keys, a sample of each in turn; the second sample of
+        # the first key is a line through both first samples if the two
+        # are one series, through its own first sample alone if not.
+        one, two = 733.3333333333306, 699.9999999999977
+        cases = [
+            ("1, 1.0 and True are one series", 1, 1.0, one),
+            ("True and 1", True, 1, one),
+            ("NaN objects are one series", float("nan"), float("-nan"), one),
+            ("math.nan and a NaN made otherwise", math.nan, float("inf") - float("inf"), one),
+            ("2**53 and 2**53 + 1 are two", 2**53, 2**53 + 1, two),
+            ("big integers are two", 2**64 + 1, 2**64, two),
+            ("0 and -0.0 are one", 0, -0.0, one),
+            ("'north' and 'North' are two", "north", "North", two),
+        ]
+        for what, first, second, expected in cases:
+            with self.subTest(what):
+                tanks = host.Tanks(self.lib)
+                got = [tanks.add(first, 0.0, 0.9), tanks.add(second, 50.0, 0.95), tanks.add(first, 100.0, 0.8)]
+                self.assertEqual(bits(got[2]), bits(expected))
+
+    def test_keys_of_two_types_that_print_alike_are_refused(self):
+        cases = [
+            (1, "1", "series keys 1 (int) and '1' (str) print alike; at sample 2"),
+            ("1", 1, "series keys '1' (str) and 1 (int) print alike; at sample 2"),
+            (1.0, "1.0", "series keys 1.0 (float) and '1.0' (str) print alike; at sample 2"),
+            (float("nan"), "nan", "series keys nan (float) and 'nan' (str) print alike; at sample 2"),
+            ("nan", float("nan"), "series keys 'nan' (str) and nan (float) print alike; at sample 2"),
+            (None, "None", "series keys None (NoneType) and 'None' (str) print alike; at sample 2"),
+        ]
+        for first, second, message in cases:
+            with self.subTest(first=first, second=second):
+                tanks = host.Tanks(self.lib)
+                tanks.add(first, 0.0, 0.9)
+                tanks.add("other", 0.0, 0.3)
+                with self.assertRaises(ValueError) as caught:
+                    tanks.add(second, 100.0, 0.8)
+                self.assertEqual(str(caught.exception), message)
+                # Refused before anything reached the library: the first
+                # key's series goes on.
+                self.assertEqual(bits(tanks.add(first, 100.0, 0.8)), bits(699.9999999999977))
 
     def test_two_tanks_objects_share_the_window_safely(self):
         first, second = host.Tanks(self.lib), host.Tanks(self.lib)
