@@ -108,20 +108,14 @@ bool takeBuffer(PyObject* object, Py_buffer* view, const char* name, Py_ssize_t 
     return true;
 }
 
-// The samples' positions series by series, each series' in its order: one
-// add() a sample then, and a clear() and up to nine more only where one
-// series ends and the next begins, however the series were interleaved.
-// Each series' results are those of its own samples alone, so taking them in
-// this order changes no result. False for a code below 0.
-bool orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::vector<std::size_t>& order) {
-    Py_ssize_t highest = -1;
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        if (codes[i] < 0) {
-            return false;
-        }
-        highest = codes[i] > highest ? codes[i] : highest;
-    }
-    std::vector<std::size_t> next(static_cast<std::size_t>(highest) + 2, 0);
+// The samples' positions series by series, each series' in its order
+// (a counting sort of the codes, which are below `count`). Each series'
+// results are those of its own samples alone, so taking them in this order
+// changes no result, and then a series is never taken up again: a clear()
+// where one ends and the next begins is all it costs, however the series
+// were interleaved.
+void orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::size_t count, std::vector<std::size_t>& order) {
+    std::vector<std::size_t> next(count + 1, 0);
     for (Py_ssize_t i = 0; i < n; ++i) {
         ++next[static_cast<std::size_t>(codes[i]) + 1];
     }
@@ -132,7 +126,6 @@ bool orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::vector<std::size_
     for (Py_ssize_t i = 0; i < n; ++i) {
         order[next[static_cast<std::size_t>(codes[i])]++] = static_cast<std::size_t>(i);
     }
-    return true;
 }
 
 // A hint that *p will be needed soon; nothing where the compiler has none.
@@ -144,8 +137,22 @@ inline void prefetch(const void* p) {
 #endif
 }
 
-// _intervals(x, y, codes, out): x, y and out float64, codes intp numbered
-// densely from 0 or None for one series; all of one length.
+// The codes' count (highest + 1), or -1 for a code below 0 or one far
+// beyond n, where a counting sort would take more memory than the samples.
+Py_ssize_t codeCount(const Py_ssize_t* codes, Py_ssize_t n) {
+    Py_ssize_t highest = -1;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (codes[i] < 0) {
+            return -1;
+        }
+        highest = codes[i] > highest ? codes[i] : highest;
+    }
+    return highest / 8 > n + 1024 ? -1 : highest + 1;
+}
+
+// _intervals(x, y, codes, out): x, y and out float64, codes intp from 0 (a
+// counting sort's keys: at most a few times n) or None for one series; all
+// of one length. The arrays are the Python layer's own, made for this call.
 PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (nargs != 4) {
         PyErr_Format(PyExc_TypeError, "_intervals() takes 4 arguments, %zd given", nargs);
@@ -179,7 +186,7 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         sameLength = sameLength && codes.len / static_cast<Py_ssize_t>(sizeof(Py_ssize_t)) == n;
     }
     bool outOfMemory = false;
-    bool codesValid = true;
+    Py_ssize_t count = 1;
     if (sameLength) {
         const double* xs = static_cast<const double*>(x.buf);
         const double* ys = static_cast<const double*>(y.buf);
@@ -187,18 +194,20 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         double* intervals = static_cast<double*>(out.buf);
         Py_BEGIN_ALLOW_THREADS {
             std::lock_guard<std::mutex> lock(g_windowLock);
-            quillfen::SeriesWindows windows(&::add, &::clear);
+            // Whatever add() held before is not part of any series here.
+            ::clear();
             try {
                 if (series == nullptr) {
                     for (Py_ssize_t i = 0; i < n; ++i) {
-                        intervals[i] = windows.add(0, xs[i], ys[i]);
+                        ::add(xs[i], ys[i], &intervals[i]);
                     }
-                } else {
+                } else if ((count = codeCount(series, n)) >= 0) {
                     std::vector<std::size_t> order;
-                    codesValid = orderBySeries(series, n, order);
+                    orderBySeries(series, n, static_cast<std::size_t>(count), order);
                     // Series interleaved at random are read and written all over the
                     // arrays: ask for each sample some samples ahead.
                     constexpr std::size_t kAhead = 16;
+                    Py_ssize_t current = -1;
                     for (std::size_t k = 0; k < order.size(); ++k) {
                         if (k + kAhead < order.size()) {
                             const std::size_t ahead = order[k + kAhead];
@@ -208,14 +217,18 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
                             prefetch(&intervals[ahead]);
                         }
                         const std::size_t i = order[k];
-                        intervals[i] = windows.add(static_cast<std::size_t>(series[i]), xs[i], ys[i]);
+                        if (series[i] != current) {
+                            ::clear();
+                            current = series[i];
+                        }
+                        ::add(xs[i], ys[i], &intervals[i]);
                     }
                 }
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
             }
             // Whatever happened, no series is left behind in the window.
-            windows.clearAll();
+            ::clear();
         }
         Py_END_ALLOW_THREADS
     }
@@ -229,8 +242,8 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         PyErr_SetString(PyExc_ValueError, "_intervals(): x, y, codes and out differ in length");
         return nullptr;
     }
-    if (!codesValid) {
-        PyErr_SetString(PyExc_ValueError, "_intervals(): codes must be numbered from 0");
+    if (count < 0) {
+        PyErr_SetString(PyExc_ValueError, "_intervals(): codes must be from 0 and at most a few times n");
         return nullptr;
     }
     if (outOfMemory) {

@@ -54,9 +54,9 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
         raise ValueError(f"intervals(): x has {len(xs)} values but y has {len(ys)}")
     codes = None
     if series is not None:
-        codes = series_codes(series)
-        if len(codes) != len(xs):
-            raise ValueError(f"intervals(): x has {len(xs)} values but series has {len(codes)}")
+        keys, codes = series_codes(series)
+        if keys != len(xs):
+            raise ValueError(f"intervals(): x has {len(xs)} values but series has {keys}")
     out = numpy.empty(len(xs), dtype=numpy.float64)
     _native._intervals(xs, ys, codes, out)
     return out
