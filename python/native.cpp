@@ -114,7 +114,8 @@ bool takeBuffer(PyObject* object, Py_buffer* view, const char* name, Py_ssize_t 
 // changes no result, and then a series is never taken up again: a clear()
 // where one ends and the next begins is all it costs, however the series
 // were interleaved.
-void orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::size_t count, std::vector<std::size_t>& order) {
+void orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::size_t count,
+                   std::vector<std::size_t>& order) {
     std::vector<std::size_t> next(count + 1, 0);
     for (Py_ssize_t i = 0; i < n; ++i) {
         ++next[static_cast<std::size_t>(codes[i]) + 1];

@@ -71,12 +71,14 @@ function showKey(key) {
     return typeof key === 'string' ? JSON.stringify(key) : typeof key === 'bigint' ? `${key}n` : String(key);
 }
 
-// Dense numbers for series keys, compared as a Map compares them: an object
-// or a symbol by identity, a string, number or bigint by value. A key that
-// reads as another of a different type (1, "1" and 1n) is refused rather
-// than made a second series: it is nearly always one tank's name read in
-// two ways, and two windows for it would give wrong intervals quietly.
-// undefined is refused: it is what a missing field or a hole gives.
+// Dense numbers for series keys, by the rule of what is one series
+// (docs/hosts.md): keys are compared as a Map compares them (an object or a
+// symbol by identity; a string, number or bigint by value; every NaN one,
+// 0 and -0 one), and a key that prints as another of a different type (1,
+// "1" and 1n; null and "null") is refused rather than made a second series:
+// it is nearly always one tank's name read in two ways, and two windows for
+// it would give wrong intervals quietly. undefined is refused: it is what a
+// missing field or a hole gives.
 class SeriesCodes {
     constructor(first) {
         this.codes = new Map();
@@ -94,20 +96,81 @@ class SeriesCodes {
         if (key === undefined) {
             throw new TypeError(`${where(index)} is undefined, which is not a series key`);
         }
-        const type = typeof key;
-        if (type === 'string' || type === 'number' || type === 'bigint') {
-            const text = String(key);
+        const type = kindOf(key);
+        const text = textOf(key);
+        if (text !== undefined) {
             const other = this.byText.get(text);
-            if (other !== undefined) {
-                throw new TypeError(`${where(index)} is ${showKey(key)} (${type}), and ${showKey(other)} (${typeof other}) ` +
+            if (other !== undefined && kindOf(other) !== type) {
+                throw new TypeError(`${where(index)} is ${showKey(key)} (${type}), and ${showKey(other)} (${kindOf(other)}) ` +
                                     'is already a series: keys of one series must be of one type');
             }
-            this.byText.set(text, key);
+            if (other === undefined) {
+                this.byText.set(text, key);
+            }
         }
         const code = this.next++;
         this.codes.set(key, code);
         return code;
     }
+}
+
+function kindOf(key) {
+    return key === null ? 'null' : typeof key;
+}
+
+// String(key), or undefined for an object that cannot be printed (one
+// without a prototype, a toString that throws): it prints like nothing.
+function textOf(key) {
+    try {
+        return String(key);
+    } catch {
+        return undefined;
+    }
+}
+
+// The codes of integer typed-array keys within a span not much wider than
+// their number, as offsets from the smallest, without a Map; null otherwise.
+function offsetCodes(series) {
+    if (!(series instanceof Int8Array || series instanceof Uint8Array || series instanceof Uint8ClampedArray ||
+          series instanceof Int16Array || series instanceof Uint16Array || series instanceof Int32Array ||
+          series instanceof Uint32Array)) {
+        return null;
+    }
+    const n = series.length;
+    let low = Infinity;
+    let high = -Infinity;
+    for (let i = 0; i < n; i++) {
+        const v = series[i];
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    if (n === 0 || high - low > 4 * n + 1024) {
+        return null;
+    }
+    const codes = new Uint32Array(n);
+    for (let i = 0; i < n; i++) {
+        codes[i] = series[i] - low;
+    }
+    return { codes, count: high - low + 1 };
+}
+
+// The positions of the samples series by series, each series' in its order
+// (a counting sort of codes below count): the module then never takes a
+// series up again, and a change of series costs it one clear().
+function orderBySeries(codes, count) {
+    const next = new Uint32Array(count + 1);
+    const n = codes.length;
+    for (let i = 0; i < n; i++) {
+        next[codes[i] + 1]++;
+    }
+    for (let c = 1; c <= count; c++) {
+        next[c] += next[c - 1];
+    }
+    const order = new Uint32Array(n);
+    for (let i = 0; i < n; i++) {
+        order[next[codes[i]]++] = i;
+    }
+    return order;
 }
 
 export async function load() {
@@ -168,6 +231,7 @@ export async function load() {
                 throw new RangeError(`${INTERVALS}: x has ${n} values and y ${ys.length}`);
             }
             let codes = null;
+            let count = 1;
             if (series !== undefined && series !== null) {
                 if (!Array.isArray(series) && !ArrayBuffer.isView(series) || series instanceof DataView) {
                     throw new TypeError(`${INTERVALS}: series must be an array of keys, not ${describe(series)}`);
@@ -175,18 +239,24 @@ export async function load() {
                 if (series.length !== n) {
                     throw new RangeError(`${INTERVALS}: series has ${series.length} keys and x and y ${n} values`);
                 }
-                codes = new Uint32Array(n);
-                const numbering = new SeriesCodes(0);
-                // Rows of one series often come in runs.
-                let lastKey;
-                let lastCode = -1;
-                for (let i = 0; i < n; i++) {
-                    const key = series[i];
-                    if (key !== lastKey || lastCode < 0) {
-                        lastKey = key;
-                        lastCode = numbering.code(key, seriesAt, i);
+                const offsets = offsetCodes(series);
+                if (offsets !== null) {
+                    ({ codes, count } = offsets);
+                } else {
+                    codes = new Uint32Array(n);
+                    const numbering = new SeriesCodes(0);
+                    // Rows of one series often come in runs.
+                    let lastKey;
+                    let lastCode = -1;
+                    for (let i = 0; i < n; i++) {
+                        const key = series[i];
+                        if (key !== lastKey || lastCode < 0) {
+                            lastKey = key;
+                            lastCode = numbering.code(key, seriesAt, i);
+                        }
+                        codes[i] = lastCode;
                     }
-                    codes[i] = lastCode;
+                    count = numbering.next;
                 }
             }
             if (scratch === 0) {
@@ -197,18 +267,36 @@ export async function load() {
             }
             const [px, py, pout, pcodes] = [scratch, scratch + CHUNK * 8, scratch + CHUNK * 16, scratch + CHUNK * 24];
             const out = new Float64Array(n);
+            // The samples series after series; none in order for one series.
+            const order = codes === null || count === 1 ? null : orderBySeries(codes, count);
             try {
                 for (let start = 0; start < n; start += CHUNK) {
                     const end = Math.min(start + CHUNK, n);
                     const m = end - start;
-                    new Float64Array(memory.buffer, px, m).set(xs.subarray(start, end));
-                    new Float64Array(memory.buffer, py, m).set(ys.subarray(start, end));
-                    if (codes !== null) {
-                        new Uint32Array(memory.buffer, pcodes, m).set(codes.subarray(start, end));
+                    const mx = new Float64Array(memory.buffer, px, m);
+                    const my = new Float64Array(memory.buffer, py, m);
+                    if (order === null) {
+                        mx.set(xs.subarray(start, end));
+                        my.set(ys.subarray(start, end));
+                    } else {
+                        const mc = new Uint32Array(memory.buffer, pcodes, m);
+                        for (let k = 0; k < m; k++) {
+                            const i = order[start + k];
+                            mx[k] = xs[i];
+                            my[k] = ys[i];
+                            mc[k] = codes[i];
+                        }
                     }
-                    intervals(px, py, codes === null ? 0 : pcodes, m, pout);
+                    intervals(px, py, order === null ? 0 : pcodes, m, pout);
                     // After the call: the memory may have grown.
-                    out.set(new Float64Array(memory.buffer, pout, m), start);
+                    const results = new Float64Array(memory.buffer, pout, m);
+                    if (order === null) {
+                        out.set(results, start);
+                    } else {
+                        for (let k = 0; k < m; k++) {
+                            out[order[start + k]] = results[k];
+                        }
+                    }
                 }
             } finally {
                 intervals_end();

@@ -251,12 +251,18 @@ test('keys: the same rules in series(key) and intervals()', async () => {
         ['tank', 'tank', 'one'], [1, 1, 'one'], [0, -0, 'one'], [NaN, NaN, 'one'], [tank, tank, 'one'],
         [symbol, symbol, 'one'], [null, null, 'one'], [5n, 5n, 'one'],
         [{ id: 1 }, { id: 1 }, 'two'], [Symbol('tank'), Symbol('tank'), 'two'], [1, 2, 'two'], ['a', 'A', 'two'],
-        [1, '1.0', 'two'], [null, 'null', 'two'], [true, 'true', 'two'],
+        [1, '1.0', 'two'], [null, 'none', 'two'], [true, 'True', 'two'],
+        [2n ** 53n, 2n ** 53n + 1n, 'two'], [2 ** 53, 2 ** 53 + 2, 'two'], [2 ** 64, 2n ** 64n + 1n, 'two'],
+        [{ id: 1 }, { id: 2 }, 'two'], [[1], [1], 'two'], [Object.create(null), Object.create(null), 'two'],
         [1, '1', 'refused'], ['1', 1, 'refused'], [1, 1n, 'refused'], [1n, '1', 'refused'], [NaN, 'NaN', 'refused'],
-        [-0, '0', 'refused'], [1e21, '1e+21', 'refused'],
+        [-0, '0', 'refused'], [1e21, '1e+21', 'refused'], [null, 'null', 'refused'], [true, 'true', 'refused'],
+        [2 ** 53, 2n ** 53n, 'refused'], [{ id: 1 }, '[object Object]', 'refused'], [[1], '1', 'refused'],
+        [Symbol('tank'), 'Symbol(tank)', 'refused'], [Object.create(null), 'x', 'two'],
     ];
     for (const [a, b, expected] of pairs) {
-        const what = `${String(a)} (${typeof a}) and ${String(b)} (${typeof b})`;
+        const shown = (key) => (typeof key === 'object' && key !== null && Object.getPrototypeOf(key) === null
+                                ? 'an object without a prototype' : String(key));
+        const what = `${shown(a)} (${typeof a}) and ${shown(b)} (${typeof b})`;
         const q = await load();
         let byIntervals;
         try {
