@@ -45,7 +45,7 @@ function drawKeys(g) {
     if (kind === 'typed') {
         const Type = g.pick(typed);
         const big = Type === BigInt64Array;
-        const edges = big ? [-(2n ** 63n), 2n ** 63n - 1n, 0n, 5n] : [-200000, 200000, -128, 127, 0, 5, 255, 65535, NaN];
+        const edges = big ? [-(2n ** 63n), 2n ** 63n - 1n, 0n, 5n] : [-200000, 200000, -128, 127, 0, 5, 255, 256, 1000, 65535, NaN];
         const pool = Array.from({ length: 1 + g.below(5) }, () => g.pick(edges));
         return { kind: Type.name, series: Type.from({ length: n }, () => g.pick(pool)) };
     }
