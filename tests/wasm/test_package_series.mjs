@@ -287,3 +287,26 @@ test('keys: the same rules in series(key) and intervals()', async () => {
     tank.id = 2;
     assert.equal(q.series(tank).add(100, 0.8), 699.9999999999977);
 });
+
+test('intervals(): keys in integer typed arrays are their values, near together or far apart', async () => {
+    const q = await load();
+    const x = [0, 0, 100, 100];
+    const y = [0.9, 0.5, 0.8, 0.45];
+    // Each key's two samples alone: (0, 0.9) then (100, 0.8); (0, 0.5) then (100, 0.45).
+    const alone = await Promise.all([[0.9, 0.8], [0.5, 0.45]].map(async ([a, b]) => {
+        const own = await load();
+        return [own.add(0, a), own.add(100, b)];
+    }));
+    const two = [alone[0][0], alone[1][0], alone[0][1], alone[1][1]];
+    for (const keys of [Int8Array.of(-128, 127, -128, 127), Int16Array.of(0, 256, 0, 256), Uint8Array.of(255, 0, 255, 0),
+                        Int32Array.of(-5, 1000, -5, 1000), Uint32Array.of(0, 2 ** 32 - 1, 0, 2 ** 32 - 1),
+                        Int32Array.of(-(2 ** 31), 2 ** 31 - 1, -(2 ** 31), 2 ** 31 - 1),
+                        BigInt64Array.of(2n ** 53n, 2n ** 53n + 1n, 2n ** 53n, 2n ** 53n + 1n),
+                        BigUint64Array.of(2n ** 64n - 1n, 2n ** 64n - 2n, 2n ** 64n - 1n, 2n ** 64n - 2n)]) {
+        assert.deepEqual(Array.from(q.intervals(x, y, keys), bitsOf), two.map(bitsOf), `${keys.constructor.name} ${keys}`);
+    }
+    // One key value: one series.
+    const one = await load();
+    assert.deepEqual(Array.from(q.intervals(x, y, Int16Array.of(7, 7, 7, 7)), bitsOf),
+                     x.map((xi, i) => bitsOf(one.add(xi, y[i]))));
+});
