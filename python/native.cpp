@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -108,34 +109,61 @@ bool takeBuffer(PyObject* object, Py_buffer* view, const char* name, Py_ssize_t 
     return true;
 }
 
-// The samples' positions series by series, each series' in its order
-// (a counting sort of the codes, which are below `count`). Each series'
-// results are those of its own samples alone, so taking them in this order
-// changes no result, and then a series is never taken up again: a clear()
-// where one ends and the next begins is all it costs, however the series
-// were interleaved.
-void orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::size_t count,
-                   std::vector<std::size_t>& order) {
-    std::vector<std::size_t> next(count + 1, 0);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        ++next[static_cast<std::size_t>(codes[i]) + 1];
+// add() for each sample series by series, each series' samples in their
+// order, with a clear() where one series ends and the next begins; each
+// result written to the sample's own place. Each series' results are those
+// of its own samples alone, so taking them in this order changes no result,
+// and then a series is never taken up again: the clear() is all a change of
+// series costs, however the series were interleaved. The order is a
+// counting sort of the codes (below count), in Index, wide enough for n.
+template <typename Index>
+void addSeriesBySeries(const double* xs, const double* ys, const Py_ssize_t* codes, std::size_t n,
+                       std::size_t count, double* intervals) {
+    // Where each series' samples begin in the order; then, moved on as the
+    // samples are placed, where its next one goes.
+    std::vector<Index> begins(count + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        ++begins[static_cast<std::size_t>(codes[i]) + 1];
     }
-    for (std::size_t c = 1; c < next.size(); ++c) {
-        next[c] += next[c - 1];
+    for (std::size_t c = 1; c <= count; ++c) {
+        begins[c] += begins[c - 1];
     }
-    order.resize(static_cast<std::size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        order[next[static_cast<std::size_t>(codes[i])]++] = static_cast<std::size_t>(i);
+    const std::unique_ptr<Index[]> order(new Index[n]);
+    for (std::size_t i = 0; i < n; ++i) {
+        Index& next = begins[static_cast<std::size_t>(codes[i])];
+        order[next++] = static_cast<Index>(i);
     }
-}
-
-// A hint that *p will be needed soon; nothing where the compiler has none.
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
+    // begins[c] is now where series c + 1 begins: series ends, in order.
+    // The samples are gathered a block at a time, reads all over the arrays
+    // where the series are interleaved at random that do not wait for add(),
+    // and the results written over the x taken before they are put back.
+    constexpr std::size_t kBlock = 4096;
+    std::vector<double> block(2 * kBlock);
+    double* const bx = block.data();
+    double* const by = bx + kBlock;
+    std::size_t end = 0;  // of the current series
+    std::size_t c = 0;
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t m = n - start < kBlock ? n - start : kBlock;
+        const Index* const at = &order[start];
+        for (std::size_t k = 0; k < m; ++k) {
+            bx[k] = xs[at[k]];
+            by[k] = ys[at[k]];
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+            if (start + k == end) {
+                ::clear();
+                while (static_cast<std::size_t>(begins[c]) == end) {
+                    ++c;
+                }
+                end = begins[c];
+            }
+            ::add(bx[k], by[k], &bx[k]);
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+            intervals[at[k]] = bx[k];
+        }
+    }
 }
 
 // The codes' count (highest + 1), or -1 for a code below 0 or one far
@@ -203,26 +231,13 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
                         ::add(xs[i], ys[i], &intervals[i]);
                     }
                 } else if ((count = codeCount(series, n)) >= 0) {
-                    std::vector<std::size_t> order;
-                    orderBySeries(series, n, static_cast<std::size_t>(count), order);
-                    // Series interleaved at random are read and written all over the
-                    // arrays: ask for each sample some samples ahead.
-                    constexpr std::size_t kAhead = 16;
-                    Py_ssize_t current = -1;
-                    for (std::size_t k = 0; k < order.size(); ++k) {
-                        if (k + kAhead < order.size()) {
-                            const std::size_t ahead = order[k + kAhead];
-                            prefetch(&xs[ahead]);
-                            prefetch(&ys[ahead]);
-                            prefetch(&series[ahead]);
-                            prefetch(&intervals[ahead]);
-                        }
-                        const std::size_t i = order[k];
-                        if (series[i] != current) {
-                            ::clear();
-                            current = series[i];
-                        }
-                        ::add(xs[i], ys[i], &intervals[i]);
+                    const auto samples = static_cast<std::size_t>(n);
+                    if (samples < UINT32_MAX) {
+                        addSeriesBySeries<std::uint32_t>(xs, ys, series, samples,
+                                                         static_cast<std::size_t>(count), intervals);
+                    } else {
+                        addSeriesBySeries<std::size_t>(xs, ys, series, samples,
+                                                       static_cast<std::size_t>(count), intervals);
                     }
                 }
             } catch (const std::bad_alloc&) {

@@ -236,6 +236,27 @@ def test_any_real_dtype(dtype):
     assert bit_list(got) == bit_list(want)
 
 
+@pytest.mark.parametrize("lengths", [(5000, 1, 4200, 0, 9000), (1, 1, 1, 1, 1), (20000,)])
+def test_long_series_interleaved(lengths):
+    """Series long and short, near together and far apart in number (codes
+    with gaps), over more samples than the extension takes at a time."""
+    rng = random.Random(str(lengths))
+    keys = [0, 7, 2, 30, 8][:len(lengths)]
+    alone = {k: random_series(rng, n) for k, n in zip(keys, lengths)}
+    expected = {k: one_by_one(s) for k, s in alone.items()}
+    order = [k for k in keys for _ in alone[k]]
+    rng.shuffle(order)
+    taken = dict.fromkeys(keys, 0)
+    xs, ys, want = [], [], []
+    for k in order:
+        xs.append(alone[k][taken[k]][0])
+        ys.append(alone[k][taken[k]][1])
+        want.append(expected[k][taken[k]])
+        taken[k] += 1
+    for series in (numpy.array(order), numpy.array(order) * 1000, [str(k) for k in order]):
+        assert bit_list(quillfen.intervals(xs, ys, series=series)) == bit_list(want)
+
+
 def test_lists_strided_and_reversed_arrays():
     samples = random_series(random.Random(3), 30)
     want = bit_list(one_by_one(samples))
