@@ -1,6 +1,7 @@
 // The npm package's q.intervals(x, y, series) over 1,000,000 samples, with
 // one key value, 1,000 keys in turn (sample i in series i % 1000) and 1,000
-// keys interleaved at random, against the floor of any front end: the
+// keys interleaved at random (in a Uint32Array, as numbers in an array and as
+// strings), against the floor of any front end: the
 // native library's add() and clear() called from C over the same samples
 // laid out series after series (quillfen_add_loop of the bench preset). It
 // first checks that both give the same bits, then reports the fastest of
@@ -78,6 +79,7 @@ const cases = [
     ['one key value', 1, false, (s) => Array.from(s.tank, () => 'tank')],
     ['1,000 in turn', 1000, false, (s) => s.tank],
     ['1,000 at random', 1000, true, (s) => s.tank],
+    ['1,000 at random, numbers in an array', 1000, true, (s) => Array.from(s.tank)],
     ['1,000 at random, string keys', 1000, true, (s) => Array.from(s.tank, (t) => `tank ${t}`)],
 ];
 console.log(`node ${process.version}, ${n} samples, fastest of ${repeat} passes, seconds`);

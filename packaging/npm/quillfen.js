@@ -154,23 +154,32 @@ function offsetCodes(series) {
     return { codes, count: high - low + 1 };
 }
 
-// The positions of the samples series by series, each series' in its order
-// (a counting sort of codes below count): the module then never takes a
-// series up again, and a change of series costs it one clear().
-function orderBySeries(codes, count) {
-    const next = new Uint32Array(count + 1);
+// The samples series after series, each series' in its order (a counting
+// sort of codes below count): x and y so ordered, where each series' run
+// ends in them (ends[c], the last n) and, written over codes, each sample's
+// place. The module then never takes a series up again, and a change of
+// series costs it one clear(). Each sample is read in turn and written to
+// the run of its series, and its result read back from there: runs that
+// each go forward, where reading the samples in the order of their series
+// would jump all over the arrays.
+function bySeries(xs, ys, codes, count) {
     const n = codes.length;
+    const ends = new Uint32Array(count + 1);
     for (let i = 0; i < n; i++) {
-        next[codes[i] + 1]++;
+        ends[codes[i] + 1]++;
     }
     for (let c = 1; c <= count; c++) {
-        next[c] += next[c - 1];
+        ends[c] += ends[c - 1];
     }
-    const order = new Uint32Array(n);
+    const x = new Float64Array(n);
+    const y = new Float64Array(n);
     for (let i = 0; i < n; i++) {
-        order[next[codes[i]]++] = i;
+        const p = ends[codes[i]]++;
+        codes[i] = p;
+        x[p] = xs[i];
+        y[p] = ys[i];
     }
-    return order;
+    return { x, y, ends, place: codes };
 }
 
 export async function load() {
@@ -266,40 +275,42 @@ export async function load() {
                 }
             }
             const [px, py, pout, pcodes] = [scratch, scratch + CHUNK * 8, scratch + CHUNK * 16, scratch + CHUNK * 24];
-            const out = new Float64Array(n);
-            // The samples series after series; none in order for one series.
-            const order = codes === null || count === 1 ? null : orderBySeries(codes, count);
+            // The samples series after series; as they are for one series.
+            const ordered = codes === null || count === 1 ? null : bySeries(xs, ys, codes, count);
+            const [inX, inY] = ordered === null ? [xs, ys] : [ordered.x, ordered.y];
+            // The results in that order: over the x of the ordered samples, once taken.
+            const results = ordered === null ? new Float64Array(n) : ordered.x;
             try {
+                let series = 0;  // the series of the sample at start, and where its run ends
                 for (let start = 0; start < n; start += CHUNK) {
                     const end = Math.min(start + CHUNK, n);
                     const m = end - start;
-                    const mx = new Float64Array(memory.buffer, px, m);
-                    const my = new Float64Array(memory.buffer, py, m);
-                    if (order === null) {
-                        mx.set(xs.subarray(start, end));
-                        my.set(ys.subarray(start, end));
-                    } else {
+                    new Float64Array(memory.buffer, px, m).set(inX.subarray(start, end));
+                    new Float64Array(memory.buffer, py, m).set(inY.subarray(start, end));
+                    if (ordered !== null) {
                         const mc = new Uint32Array(memory.buffer, pcodes, m);
+                        const { ends } = ordered;
                         for (let k = 0; k < m; k++) {
-                            const i = order[start + k];
-                            mx[k] = xs[i];
-                            my[k] = ys[i];
-                            mc[k] = codes[i];
+                            while (ends[series] <= start + k) {
+                                series++;
+                            }
+                            mc[k] = series;
                         }
                     }
-                    intervals(px, py, order === null ? 0 : pcodes, m, pout);
+                    intervals(px, py, ordered === null ? 0 : pcodes, m, pout);
                     // After the call: the memory may have grown.
-                    const results = new Float64Array(memory.buffer, pout, m);
-                    if (order === null) {
-                        out.set(results, start);
-                    } else {
-                        for (let k = 0; k < m; k++) {
-                            out[order[start + k]] = results[k];
-                        }
-                    }
+                    results.set(new Float64Array(memory.buffer, pout, m), start);
                 }
             } finally {
                 intervals_end();
+            }
+            if (ordered === null) {
+                return results;
+            }
+            const out = new Float64Array(n);
+            const { place } = ordered;
+            for (let i = 0; i < n; i++) {
+                out[i] = results[place[i]];
             }
             return out;
         },
