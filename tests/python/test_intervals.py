@@ -3,6 +3,7 @@ every sample, each series on a window of its own whatever the interleaving,
 the arguments it refuses, and the process-wide window it leaves empty."""
 
 import random
+import re
 import threading
 
 import pytest
@@ -367,3 +368,82 @@ def test_threads_each_get_their_own_results():
     for t in threads:
         t.join()
     assert failures == []
+
+
+def test_arrays_of_any_layout_and_byte_order():
+    rng = random.Random(41)
+    samples = random_series(rng, 60)
+    keys = [rng.randrange(4) for _ in samples]
+    want = bit_list(quillfen.intervals([s[0] for s in samples], [s[1] for s in samples], series=keys))
+    assert want == bit_list([one_by_one([samples[j] for j in range(i + 1) if keys[j] == keys[i]])[-1]
+                             for i in range(len(samples))])
+    xs = numpy.array([s[0] for s in samples])
+    ys = numpy.array([s[1] for s in samples])
+    ks = numpy.array(keys)
+    layouts = {
+        "big-endian": (xs.astype(">f8"), ys.astype(">f8"), ks.astype(">i2")),
+        "strided": (numpy.repeat(xs, 2)[::2], numpy.repeat(ys, 3)[::3], numpy.repeat(ks, 2)[1::2]),
+        "reversed twice": (xs[::-1][::-1], ys[::-1][::-1], ks.astype(numpy.uint8)[::-1][::-1]),
+        "columns of a Fortran-order array": (numpy.asfortranarray(numpy.stack([xs, ys], axis=1))[:, 0],
+                                             numpy.asfortranarray(numpy.stack([xs, ys], axis=1))[:, 1],
+                                             numpy.asfortranarray(numpy.stack([ks, ks], axis=1))[:, 1]),
+        "read-only": tuple(a.copy() for a in (xs, ys, ks)),
+    }
+    for a in layouts["read-only"]:
+        a.flags.writeable = False
+    for name, (x, y, k) in layouts.items():
+        assert bit_list(quillfen.intervals(x, y, series=k)) == want, name
+        assert bit_list(quillfen.intervals(x, y, series=k.astype(object))) == want, name
+
+
+@pytest.mark.parametrize("series", [
+    None, [], (), numpy.array([], dtype=numpy.int8), numpy.array([], dtype=object), numpy.array([], dtype="<U3"),
+    numpy.array([], dtype=numpy.float16)], ids=lambda s: repr(s))
+def test_no_samples(series):
+    got = quillfen.intervals(numpy.array([], dtype=">f4"), [], series=series)
+    assert got.dtype == numpy.float64 and got.shape == (0,)
+
+
+def test_arrays_changed_by_another_thread_during_calls():
+    """Another thread writes the caller's arrays and list while intervals()
+    reads them: each call gives the right results or a clear error, never
+    others. Sample 0 is a series of its own whose key and x change."""
+    rng = random.Random(43)
+    samples = [(0.0, 0.9)] + random_series(rng, 5000)
+    keys = numpy.array([200] + [rng.randrange(100) for _ in samples[1:]])
+    xs = numpy.array([s[0] for s in samples])
+    ys = numpy.array([s[1] for s in samples])
+    want = bit_list(quillfen.intervals(xs, ys, series=keys))
+    assert want[0] == bits(7200.0)
+    as_list = keys.tolist()
+    done = threading.Event()
+
+    def meddle():
+        i = 0
+        while not done.is_set():
+            i += 1
+            keys[0] = 200 if i % 2 else 300
+            xs[0] = float(i)
+            if i % 2:
+                as_list.append(5)
+            else:
+                as_list.pop()
+
+    meddler = threading.Thread(target=meddle)
+    meddler.start()
+    wrong, refused = [], 0
+    try:
+        for _ in range(30):
+            if bit_list(quillfen.intervals(xs, ys, series=keys)) != want:
+                wrong.append("array")
+            try:
+                got = quillfen.intervals(xs, ys, series=as_list)
+                if bit_list(got) != want:
+                    wrong.append("list")
+            except ValueError as error:
+                assert re.fullmatch(r"intervals\(\): x has 5001 values but series has 5002", str(error))
+                refused += 1
+    finally:
+        done.set()
+        meddler.join()
+    assert wrong == []
