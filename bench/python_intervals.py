@@ -112,18 +112,33 @@ def replay(program, path, repeat):
     return fastest(repeat, run)[0]
 
 
-def c_loop(program, x, y, tank, order, folder, repeat, one_series):
+def c_loop(program, x, y, tank, order, folder, repeat, one_series, written=False):
     """The samples in this order through a C or C++ loop (quillfen_add_loop,
-    quillfen_series_loop); the results back in the samples' own order."""
+    quillfen_series_loop); the results back in the samples' own order.
+    written: the files of this order are there from the call before."""
     names = [os.path.join(folder, name) for name in ("x.f64", "y.f64", "series.i64", "out.f64")]
-    x[order].astype(numpy.float64).tofile(names[0])
-    y[order].astype(numpy.float64).tofile(names[1])
-    (numpy.empty(0, dtype=numpy.int64) if one_series else tank[order].astype(numpy.int64)).tofile(names[2])
+    if not written:
+        x[order].astype(numpy.float64).tofile(names[0])
+        y[order].astype(numpy.float64).tofile(names[1])
+        (numpy.empty(0, dtype=numpy.int64) if one_series else tank[order].astype(numpy.int64)).tofile(names[2])
     seconds = float(subprocess.run([program, *names, str(repeat)], capture_output=True, text=True,
                                    check=True).stdout)
     result = numpy.empty(len(x))
     result[order] = numpy.fromfile(names[3], dtype=numpy.float64)
     return seconds, result
+
+
+def against_floor(program, x, y, keys, tank, order, folder, repeat):
+    """intervals() and the C loop in turn, a pass of each a round, so that
+    both meet the same load on a shared machine: the fastest of each."""
+    ours = floor = float("inf")
+    for round in range(repeat):
+        start = time.perf_counter()
+        result = quillfen.intervals(x, y, series=keys)
+        ours = min(ours, time.perf_counter() - start)
+        seconds, by_floor = c_loop(program, x, y, tank, order, folder, 1, len(numpy.unique(tank)) == 1, round > 0)
+        floor = min(floor, seconds)
+    return ours, result, floor, by_floor
 
 
 def same_bits(a, b):
@@ -150,14 +165,13 @@ def main():
         for name, tanks, at_random, keyed in cases:
             x, y, tank = samples(n, tanks, rng, at_random)
             keys = tank if keyed else None
-            ours, result = fastest(repeat, lambda: quillfen.intervals(x, y, series=keys))
-            slow, by_ctypes = fastest(repeat, lambda: ctypes_loop(lib, x, y, tank))
             path, order = write_recording(x, y, tank, folder)
-            # The floor: add() and clear() from C, series after series. The same
-            # SeriesWindows loop as the replay engine's in C++, series by series
-            # and, for comparison, the samples as they come.
-            floor, by_floor = c_loop(os.path.join(bin_dir, "quillfen_add_loop"), x, y, tank, order, folder, repeat,
-                                     tanks == 1)
+            # The floor: add() and clear() from C, series after series.
+            ours, result, floor, by_floor = against_floor(os.path.join(bin_dir, "quillfen_add_loop"), x, y, keys,
+                                                          tank, order, folder, repeat)
+            slow, by_ctypes = fastest(repeat, lambda: ctypes_loop(lib, x, y, tank))
+            # The same SeriesWindows loop as the replay engine's in C++, series by
+            # series and, for comparison, the samples as they come.
             loop = os.path.join(bin_dir, "quillfen_series_loop")
             in_c, by_c = c_loop(loop, x, y, tank, order, folder, repeat, tanks == 1)
             as_they_come, by_c_interleaved = c_loop(loop, x, y, tank, numpy.arange(n), folder, repeat, tanks == 1)

@@ -4,8 +4,8 @@
 // strings), against the floor of any front end: the
 // native library's add() and clear() called from C over the same samples
 // laid out series after series (quillfen_add_loop of the bench preset). It
-// first checks that both give the same bits, then reports the fastest of
-// REPEAT passes of each and their ratio, whose goal is at most 2.
+// checks that both give the same bits, and reports the fastest of REPEAT
+// passes of each, taken in turn, and their ratio, whose goal is at most 2.
 //
 // usage: node bench/wasm_intervals.mjs build/wasm32 build/bench/bin/quillfen_add_loop [SAMPLES [REPEAT]]
 import { spawnSync } from 'node:child_process';
@@ -55,13 +55,19 @@ function bySeries(tank) {
 }
 
 const scratch = mkdtempSync(path.join(tmpdir(), 'wasm-intervals-'));
-function floor({ tank, x, y }, oneSeries) {
+const names = ['x.f64', 'y.f64', 'series.i64', 'out.f64'].map((name) => path.join(scratch, name));
+
+// The samples written series after series for the C loop; then, a pass at a
+// time, its seconds and its results in the samples' own order.
+function writeFloor({ tank, x, y }, oneSeries) {
     const order = bySeries(tank);
-    const names = ['x.f64', 'y.f64', 'series.i64', 'out.f64'].map((name) => path.join(scratch, name));
     writeFileSync(names[0], Float64Array.from(order, (i) => x[i]));
     writeFileSync(names[1], Float64Array.from(order, (i) => y[i]));
     writeFileSync(names[2], oneSeries ? new BigInt64Array(0) : BigInt64Array.from(order, (i) => BigInt(tank[i])));
-    const run = spawnSync(addLoop, [...names, String(repeat)], { encoding: 'utf8' });
+    return order;
+}
+function floor(order) {
+    const run = spawnSync(addLoop, [...names, '1'], { encoding: 'utf8' });
     if (run.status !== 0) {
         process.stderr.write(`${addLoop}: failed\n${run.stdout}${run.stderr}${run.error ?? ''}\n`);
         process.exit(1);
@@ -89,22 +95,27 @@ let failed = false;
 for (const [name, tanks, atRandom, keysOf] of cases) {
     const s = samples(tanks, atRandom);
     const keys = keysOf(s);
+    // A pass of each a round, so that both meet the same load on a shared machine.
+    const order = writeFloor(s, tanks === 1);
     let best = Infinity;
+    let bestC = Infinity;
     let got;
+    let c;
     for (let pass = 0; pass < repeat; pass++) {
         const start = process.hrtime.bigint();
         got = q.intervals(s.x, s.y, keys);
         best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e9);
+        c = floor(order);
+        bestC = Math.min(bestC, c.seconds);
     }
-    const c = floor(s, tanks === 1);
     const a = new BigUint64Array(got.buffer);
     const b = new BigUint64Array(c.results.buffer);
     if (a.some((bits, i) => bits !== b[i])) {
         process.stderr.write(`${name}: q.intervals and the C loop differ\n`);
         failed = true;
     }
-    const ratio = best / c.seconds;
-    console.log(`| ${name} | ${best.toFixed(3)} | ${c.seconds.toFixed(3)} | ${ratio.toFixed(2)} (goal at most 2: ${ratio <= 2 ? 'met' : 'NOT met'}) |`);
+    const ratio = best / bestC;
+    console.log(`| ${name} | ${best.toFixed(3)} | ${bestC.toFixed(3)} | ${ratio.toFixed(2)} (goal at most 2: ${ratio <= 2 ? 'met' : 'NOT met'}) |`);
 }
 rmSync(scratch, { recursive: true, force: true });
 process.exit(failed ? 1 : 0);
