@@ -128,12 +128,16 @@ function textOf(key) {
     }
 }
 
-// The codes of integer typed-array keys within a span not much wider than
-// their number, as offsets from the smallest, without a Map; null otherwise.
+// The codes of integer keys (an integer typed array, or a plain array of
+// numbers that are all integers) within a span not much wider than their
+// number, as offsets from the smallest, without a Map: the same series as
+// the Map would make (0 and -0 one), and numbers are all of one kind. Null
+// otherwise.
 function offsetCodes(series) {
-    if (!(series instanceof Int8Array || series instanceof Uint8Array || series instanceof Uint8ClampedArray ||
-          series instanceof Int16Array || series instanceof Uint16Array || series instanceof Int32Array ||
-          series instanceof Uint32Array)) {
+    const plain = Array.isArray(series);
+    if (!plain && !(series instanceof Int8Array || series instanceof Uint8Array || series instanceof Uint8ClampedArray ||
+                    series instanceof Int16Array || series instanceof Uint16Array || series instanceof Int32Array ||
+                    series instanceof Uint32Array)) {
         return null;
     }
     const n = series.length;
@@ -141,6 +145,9 @@ function offsetCodes(series) {
     let high = -Infinity;
     for (let i = 0; i < n; i++) {
         const v = series[i];
+        if (plain && !Number.isInteger(v)) {
+            return null;
+        }
         low = v < low ? v : low;
         high = v > high ? v : high;
     }
