@@ -80,7 +80,7 @@ def series_codes(series: Any) -> Tuple[int, Optional[numpy.ndarray]]:
 
 def _array_of_one_type(series: Sequence[Any]) -> Optional[numpy.ndarray]:
     """A list of keys of one type that numpy holds exactly (int, float,
-    bool, str) as an array; None for anything else: numpy would turn
+    bool) as an array; None for anything else: numpy would turn
     [2**53 + 1, 0.5] into floats, [1, "1"] into two equal strings and
     tuples into a second dimension."""
     types = set(map(type, series))
@@ -95,9 +95,9 @@ def _array_of_one_type(series: Sequence[Any]) -> Optional[numpy.ndarray]:
         if 0 <= low and high < 2**64:
             return numpy.array(series, dtype=numpy.uint64)
         return None  # beyond 64 bits: as Python ints
-    if kind in (float, bool, str):
-        return numpy.array(series, dtype={float: numpy.float64, bool: numpy.bool_, str: numpy.str_}[kind])
-    return None
+    if kind in (float, bool):
+        return numpy.array(series, dtype=numpy.float64 if kind is float else numpy.bool_)
+    return None  # strings among them: a dict numbers them faster than numpy.unique's sort
 
 
 def _codes_of_array(keys: numpy.ndarray) -> Optional[numpy.ndarray]:
@@ -113,7 +113,7 @@ def _codes_of_array(keys: numpy.ndarray) -> Optional[numpy.ndarray]:
         kind = "u"
     if kind in "iu":
         return _codes_of_integers(keys)
-    if kind in "fUS":
+    if kind == "f":
         # Sorted codes rather than in order of appearance: any numbering will do.
         # NaNs are one key (equal_nan), -0.0 and 0.0 are one.
         _, codes = numpy.unique(keys, return_inverse=True)
