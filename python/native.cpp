@@ -1,8 +1,8 @@
 // quillfen._native: the library's add() and clear() for Python, the loop
 // behind quillfen.intervals(), which runs over whole arrays with the GIL
 // released, and the replay engine behind quillfen.replay(). The arithmetic
-// is the shipped library's: this module links libquillfen.so.1 and passes
-// its entries to SeriesWindows and ReplayEngine.
+// is the shipped library's: this module links libquillfen.so.1, calls its
+// entries itself in intervals() and passes them to ReplayEngine.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #include <fcntl.h>

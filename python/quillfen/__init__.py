@@ -40,6 +40,11 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
     NaN and infinite values go through as add() takes them. Each distinct
     value of series is a series of its own, with its own window from empty
     whatever the interleaving; series=None makes all samples one series.
+    Keys are one series when a dict finds them the same key (1, 1.0 and True
+    alike); every NaN is one series; integers are compared as integers,
+    never through float64; None, pandas.NA and NaT are keys; a categorical's
+    keys are its values. Keys of different types that print alike (1 and
+    "1") raise ValueError, naming both and the sample.
 
     Returns a new float64 array. The process-wide window is empty when this
     returns, whatever it held before.
