@@ -165,6 +165,9 @@ FOUR = [(0, 0.9), (100, 0.8), (200, 0.7), (300, 0.6)]
     ([2**70, 2**70 + 1] * 2, "abab"),
     (numpy.array([-2**63, 2**63 - 1] * 2), "abab"),
     (numpy.array(["2026-01-01", "NaT", "NaT", "2026-01-01"], dtype="datetime64[s]"), "abba"),
+    # Nanoseconds since 1970 are beyond 2**53: as float64 these two would be one.
+    (numpy.array(["2026-01-01T00:00:00.000000000", "2026-01-01T00:00:00.000000001"] * 2, dtype="datetime64[ns]"),
+     "abab"),
     (numpy.array([True, False, False, True]), "abba"),
     (numpy.array([5, 5, 5, 5], dtype=numpy.int8), "aaaa"),
     (numpy.array(["a", "b", "b", "a"]), "abba"),
