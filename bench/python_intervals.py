@@ -1,5 +1,8 @@
-"""quillfen.intervals over 1,000,000 samples, as one series and as 1,000
-interleaved series, against the same samples through a ctypes loop (the
+"""quillfen.intervals over 1,000,000 samples: one series without keys, one
+key value, 1,000 series in turn (sample i in series i % 1000) and 1,000
+interleaved at random; against the floor of any front end, the library's add()
+and clear() called from C over the same samples laid out series after
+series (quillfen_add_loop), and the same samples through a ctypes loop (the
 host of examples/host.py, one call a sample, each tank alone), through the
 same ctypes calls reading a recording line by line (csv + ctypes), through
 quillfen-replay on that recording, and through the same SeriesWindows loop
@@ -11,7 +14,7 @@ of REPEAT passes, in seconds.
 usage: PYTHONPATH=build/bench/python /usr/bin/python3 bench/python_intervals.py BUILD_DIR [SAMPLES [REPEAT]]
 
 BUILD_DIR is a build of the bench preset: bin/ holds libquillfen.so.1,
-quillfen-replay and quillfen_series_loop."""
+quillfen-replay, quillfen_add_loop and quillfen_series_loop."""
 
 import ctypes
 import os
@@ -29,12 +32,17 @@ sys.path.insert(0, os.path.join(SOURCE, "examples"))
 import host  # noqa: E402  (examples/host.py, the documented ctypes host)
 
 
-def samples(n, tanks, rng):
+def samples(n, tanks, rng, at_random=False):
     """Falling levels with noise, 0.95 down to 0.05 over 200 samples of a
     tank, then refilled; time coordinates near 1.7e9, about 32 apart within
-    a tank; tank i % tanks for sample i, so that every sample changes tank."""
-    tank = numpy.arange(n) % tanks
-    step = numpy.arange(n) // tanks
+    a tank; tank i % tanks for sample i, so that every sample changes tank,
+    or, at_random, a tank drawn at random for each sample."""
+    tank = rng.integers(0, tanks, n) if at_random else numpy.arange(n) % tanks
+    # Each sample's place in its tank.
+    order = numpy.argsort(tank, kind="stable")
+    starts = numpy.searchsorted(tank[order], numpy.arange(tanks))
+    step = numpy.empty(n, dtype=numpy.int64)
+    step[order] = numpy.arange(n) - numpy.repeat(starts, numpy.diff(numpy.append(starts, n)))
     x = 1.7e9 + 32.0 * step + tank * 0.25 + rng.uniform(0, 4, n)
     y = 0.95 - 0.9 * (step % 200) / 199 + rng.normal(0, 0.004, n)
     return x, y, tank
@@ -104,18 +112,33 @@ def replay(program, path, repeat):
     return fastest(repeat, run)[0]
 
 
-def c_loop(program, x, y, tank, order, folder, repeat, one_series):
-    """The samples in this order through SeriesWindows in C++; the results
-    back in the samples' own order."""
+def c_loop(program, x, y, tank, order, folder, repeat, one_series, written=False):
+    """The samples in this order through a C or C++ loop (quillfen_add_loop,
+    quillfen_series_loop); the results back in the samples' own order.
+    written: the files of this order are there from the call before."""
     names = [os.path.join(folder, name) for name in ("x.f64", "y.f64", "series.i64", "out.f64")]
-    x[order].astype(numpy.float64).tofile(names[0])
-    y[order].astype(numpy.float64).tofile(names[1])
-    (numpy.empty(0, dtype=numpy.int64) if one_series else tank[order].astype(numpy.int64)).tofile(names[2])
+    if not written:
+        x[order].astype(numpy.float64).tofile(names[0])
+        y[order].astype(numpy.float64).tofile(names[1])
+        (numpy.empty(0, dtype=numpy.int64) if one_series else tank[order].astype(numpy.int64)).tofile(names[2])
     seconds = float(subprocess.run([program, *names, str(repeat)], capture_output=True, text=True,
                                    check=True).stdout)
     result = numpy.empty(len(x))
     result[order] = numpy.fromfile(names[3], dtype=numpy.float64)
     return seconds, result
+
+
+def against_floor(program, x, y, keys, tank, order, folder, repeat):
+    """intervals() and the C loop in turn, a pass of each a round, so that
+    both meet the same load on a shared machine: the fastest of each."""
+    ours = floor = float("inf")
+    for round in range(repeat):
+        start = time.perf_counter()
+        result = quillfen.intervals(x, y, series=keys)
+        ours = min(ours, time.perf_counter() - start)
+        seconds, by_floor = c_loop(program, x, y, tank, order, folder, 1, len(numpy.unique(tank)) == 1, round > 0)
+        floor = min(floor, seconds)
+    return ours, result, floor, by_floor
 
 
 def same_bits(a, b):
@@ -132,34 +155,38 @@ def main():
     lib = host.load(os.path.join(bin_dir, "libquillfen.so.1"))
     rng = numpy.random.default_rng(29)
     print(f"{n} samples, fastest of {repeat} passes, seconds")
-    print("| series | intervals() | ctypes loop | csv + ctypes | quillfen-replay | C++ loop | C++ loop, as they come "
-          "| ctypes loop / intervals() | csv + ctypes / intervals() | intervals() / C++ loop |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| series | intervals() | C loop | ctypes loop | csv + ctypes | quillfen-replay | C++ loop "
+          "| C++ loop, as they come | intervals() / C loop | ctypes loop / intervals() | csv + ctypes / intervals() |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     failed = False
+    cases = (("one, no keys", 1, False, False), ("one key value", 1, False, True),
+             ("1,000 in turn", 1000, False, True), ("1,000 at random", 1000, True, True))
     with tempfile.TemporaryDirectory() as folder:
-        for tanks in (1, 1000):
-            x, y, tank = samples(n, tanks, rng)
-            keys = None if tanks == 1 else tank
-            ours, result = fastest(repeat, lambda: quillfen.intervals(x, y, series=keys))
-            slow, by_ctypes = fastest(repeat, lambda: ctypes_loop(lib, x, y, tank))
+        for name, tanks, at_random, keyed in cases:
+            x, y, tank = samples(n, tanks, rng, at_random)
+            keys = tank if keyed else None
             path, order = write_recording(x, y, tank, folder)
+            # The floor: add() and clear() from C, series after series.
+            ours, result, floor, by_floor = against_floor(os.path.join(bin_dir, "quillfen_add_loop"), x, y, keys,
+                                                          tank, order, folder, repeat)
+            slow, by_ctypes = fastest(repeat, lambda: ctypes_loop(lib, x, y, tank))
+            # The same SeriesWindows loop as the replay engine's in C++, series by
+            # series and, for comparison, the samples as they come.
             loop = os.path.join(bin_dir, "quillfen_series_loop")
-            # The same add() calls as intervals(), which takes the samples series by series;
-            # and, for comparison, the samples as they come.
             in_c, by_c = c_loop(loop, x, y, tank, order, folder, repeat, tanks == 1)
             as_they_come, by_c_interleaved = c_loop(loop, x, y, tank, numpy.arange(n), folder, repeat, tanks == 1)
             replayed = replay(os.path.join(bin_dir, "quillfen-replay"), path, repeat)
             by_hand, by_csv = fastest(repeat, lambda: csv_ctypes(lib, path))
             in_order = numpy.empty(n)
             in_order[order] = by_csv
-            for name, other in (("the ctypes loop", by_ctypes), ("the C++ loop", by_c),
-                                ("the C++ loop as the samples come", by_c_interleaved), ("csv + ctypes", in_order)):
+            for way, other in (("the C loop", by_floor), ("the ctypes loop", by_ctypes), ("the C++ loop", by_c),
+                               ("the C++ loop as the samples come", by_c_interleaved), ("csv + ctypes", in_order)):
                 if not same_bits(result, other):
-                    print(f"{tanks} series: intervals() and {name} differ", file=sys.stderr)
+                    print(f"{name}: intervals() and {way} differ", file=sys.stderr)
                     failed = True
-            print(f"| {tanks} | {ours:.3f} | {slow:.3f} | {by_hand:.3f} | {replayed:.3f} | {in_c:.3f} "
-                  f"| {as_they_come:.3f} "
-                  f"| {slow / ours:.1f} | {by_hand / ours:.1f} | {ours / in_c:.2f} |")
+            print(f"| {name} | {ours:.3f} | {floor:.3f} | {slow:.3f} | {by_hand:.3f} | {replayed:.3f} | {in_c:.3f} "
+                  f"| {as_they_come:.3f} | {ours / floor:.2f} (goal at most 1.5) "
+                  f"| {slow / ours:.1f} | {by_hand / ours:.1f} |")
     return 1 if failed else 0
 
 

@@ -13,9 +13,10 @@ export interface Series {
 
 /**
  * A series key: any value but undefined. Compared as a Map compares keys:
- * an object or a symbol by identity, a string, number or bigint by value.
- * Keys of different types that read alike (1, "1", 1n) are refused with a
- * TypeError, not taken for two series.
+ * an object or a symbol by identity, a string, number or bigint by value
+ * (every NaN one key, 0 and -0 one). Keys of different types that print
+ * alike (1, "1", 1n; null and "null") are refused with a TypeError, not
+ * taken for two series.
  */
 export type SeriesKey = {} | null;
 

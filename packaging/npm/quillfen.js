@@ -71,12 +71,14 @@ function showKey(key) {
     return typeof key === 'string' ? JSON.stringify(key) : typeof key === 'bigint' ? `${key}n` : String(key);
 }
 
-// Dense numbers for series keys, compared as a Map compares them: an object
-// or a symbol by identity, a string, number or bigint by value. A key that
-// reads as another of a different type (1, "1" and 1n) is refused rather
-// than made a second series: it is nearly always one tank's name read in
-// two ways, and two windows for it would give wrong intervals quietly.
-// undefined is refused: it is what a missing field or a hole gives.
+// Dense numbers for series keys, by the rule of what is one series
+// (docs/hosts.md): keys are compared as a Map compares them (an object or a
+// symbol by identity; a string, number or bigint by value; every NaN one,
+// 0 and -0 one), and a key that prints as another of a different type (1,
+// "1" and 1n; null and "null") is refused rather than made a second series:
+// it is nearly always one tank's name read in two ways, and two windows for
+// it would give wrong intervals quietly. undefined is refused: it is what a
+// missing field or a hole gives.
 class SeriesCodes {
     constructor(first) {
         this.codes = new Map();
@@ -94,20 +96,97 @@ class SeriesCodes {
         if (key === undefined) {
             throw new TypeError(`${where(index)} is undefined, which is not a series key`);
         }
-        const type = typeof key;
-        if (type === 'string' || type === 'number' || type === 'bigint') {
-            const text = String(key);
+        const type = kindOf(key);
+        const text = textOf(key);
+        if (text !== undefined) {
             const other = this.byText.get(text);
-            if (other !== undefined) {
-                throw new TypeError(`${where(index)} is ${showKey(key)} (${type}), and ${showKey(other)} (${typeof other}) ` +
+            if (other !== undefined && kindOf(other) !== type) {
+                throw new TypeError(`${where(index)} is ${showKey(key)} (${type}), and ${showKey(other)} (${kindOf(other)}) ` +
                                     'is already a series: keys of one series must be of one type');
             }
-            this.byText.set(text, key);
+            if (other === undefined) {
+                this.byText.set(text, key);
+            }
         }
         const code = this.next++;
         this.codes.set(key, code);
         return code;
     }
+}
+
+function kindOf(key) {
+    return key === null ? 'null' : typeof key;
+}
+
+// String(key), or undefined for an object that cannot be printed (one
+// without a prototype, a toString that throws): it prints like nothing.
+function textOf(key) {
+    try {
+        return String(key);
+    } catch {
+        return undefined;
+    }
+}
+
+// The codes of integer keys (an integer typed array, or a plain array of
+// numbers that are all integers) within a span not much wider than their
+// number, as offsets from the smallest, without a Map: the same series as
+// the Map would make (0 and -0 one), and numbers are all of one kind. Null
+// otherwise.
+function offsetCodes(series) {
+    const plain = Array.isArray(series);
+    if (!plain && !(series instanceof Int8Array || series instanceof Uint8Array || series instanceof Uint8ClampedArray ||
+                    series instanceof Int16Array || series instanceof Uint16Array || series instanceof Int32Array ||
+                    series instanceof Uint32Array)) {
+        return null;
+    }
+    const n = series.length;
+    let low = Infinity;
+    let high = -Infinity;
+    for (let i = 0; i < n; i++) {
+        const v = series[i];
+        if (plain && !Number.isInteger(v)) {
+            return null;
+        }
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    if (n === 0 || high - low > 4 * n + 1024) {
+        return null;
+    }
+    const codes = new Uint32Array(n);
+    for (let i = 0; i < n; i++) {
+        codes[i] = series[i] - low;
+    }
+    return { codes, count: high - low + 1 };
+}
+
+// The samples series after series, each series' in its order (a counting
+// sort of codes below count): x and y so ordered, where each series' run
+// ends in them (ends[c], the last n) and, written over codes, each sample's
+// place. The module then never takes a series up again, and a change of
+// series costs it one clear(). Each sample is read in turn and written to
+// the run of its series, and its result read back from there: runs that
+// each go forward, where reading the samples in the order of their series
+// would jump all over the arrays.
+function bySeries(xs, ys, codes, count) {
+    const n = codes.length;
+    const ends = new Uint32Array(count + 1);
+    for (let i = 0; i < n; i++) {
+        ends[codes[i] + 1]++;
+    }
+    for (let c = 1; c <= count; c++) {
+        ends[c] += ends[c - 1];
+    }
+    const x = new Float64Array(n);
+    const y = new Float64Array(n);
+    for (let i = 0; i < n; i++) {
+        const p = ends[codes[i]]++;
+        codes[i] = p;
+        x[p] = xs[i];
+        y[p] = ys[i];
+    }
+    return { x, y, ends, place: codes };
 }
 
 export async function load() {
@@ -168,6 +247,7 @@ export async function load() {
                 throw new RangeError(`${INTERVALS}: x has ${n} values and y ${ys.length}`);
             }
             let codes = null;
+            let count = 1;
             if (series !== undefined && series !== null) {
                 if (!Array.isArray(series) && !ArrayBuffer.isView(series) || series instanceof DataView) {
                     throw new TypeError(`${INTERVALS}: series must be an array of keys, not ${describe(series)}`);
@@ -175,18 +255,24 @@ export async function load() {
                 if (series.length !== n) {
                     throw new RangeError(`${INTERVALS}: series has ${series.length} keys and x and y ${n} values`);
                 }
-                codes = new Uint32Array(n);
-                const numbering = new SeriesCodes(0);
-                // Rows of one series often come in runs.
-                let lastKey;
-                let lastCode = -1;
-                for (let i = 0; i < n; i++) {
-                    const key = series[i];
-                    if (key !== lastKey || lastCode < 0) {
-                        lastKey = key;
-                        lastCode = numbering.code(key, seriesAt, i);
+                const offsets = offsetCodes(series);
+                if (offsets !== null) {
+                    ({ codes, count } = offsets);
+                } else {
+                    codes = new Uint32Array(n);
+                    const numbering = new SeriesCodes(0);
+                    // Rows of one series often come in runs.
+                    let lastKey;
+                    let lastCode = -1;
+                    for (let i = 0; i < n; i++) {
+                        const key = series[i];
+                        if (key !== lastKey || lastCode < 0) {
+                            lastKey = key;
+                            lastCode = numbering.code(key, seriesAt, i);
+                        }
+                        codes[i] = lastCode;
                     }
-                    codes[i] = lastCode;
+                    count = numbering.next;
                 }
             }
             if (scratch === 0) {
@@ -196,22 +282,42 @@ export async function load() {
                 }
             }
             const [px, py, pout, pcodes] = [scratch, scratch + CHUNK * 8, scratch + CHUNK * 16, scratch + CHUNK * 24];
-            const out = new Float64Array(n);
+            // The samples series after series; as they are for one series.
+            const ordered = codes === null || count === 1 ? null : bySeries(xs, ys, codes, count);
+            const [inX, inY] = ordered === null ? [xs, ys] : [ordered.x, ordered.y];
+            // The results in that order: over the x of the ordered samples, once taken.
+            const results = ordered === null ? new Float64Array(n) : ordered.x;
             try {
+                let series = 0;  // the series of the sample at start, and where its run ends
                 for (let start = 0; start < n; start += CHUNK) {
                     const end = Math.min(start + CHUNK, n);
                     const m = end - start;
-                    new Float64Array(memory.buffer, px, m).set(xs.subarray(start, end));
-                    new Float64Array(memory.buffer, py, m).set(ys.subarray(start, end));
-                    if (codes !== null) {
-                        new Uint32Array(memory.buffer, pcodes, m).set(codes.subarray(start, end));
+                    new Float64Array(memory.buffer, px, m).set(inX.subarray(start, end));
+                    new Float64Array(memory.buffer, py, m).set(inY.subarray(start, end));
+                    if (ordered !== null) {
+                        const mc = new Uint32Array(memory.buffer, pcodes, m);
+                        const { ends } = ordered;
+                        for (let k = 0; k < m; k++) {
+                            while (ends[series] <= start + k) {
+                                series++;
+                            }
+                            mc[k] = series;
+                        }
                     }
-                    intervals(px, py, codes === null ? 0 : pcodes, m, pout);
+                    intervals(px, py, ordered === null ? 0 : pcodes, m, pout);
                     // After the call: the memory may have grown.
-                    out.set(new Float64Array(memory.buffer, pout, m), start);
+                    results.set(new Float64Array(memory.buffer, pout, m), start);
                 }
             } finally {
                 intervals_end();
+            }
+            if (ordered === null) {
+                return results;
+            }
+            const out = new Float64Array(n);
+            const { place } = ordered;
+            for (let i = 0; i < n; i++) {
+                out[i] = results[place[i]];
             }
             return out;
         },

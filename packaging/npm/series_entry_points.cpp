@@ -24,9 +24,10 @@ quillfen::SeriesWindows& instanceSeries() {
     return *g_series;
 }
 
-// The series of the intervals() call in progress, each from empty; null
-// between calls.
-quillfen::SeriesWindows* g_batch = nullptr;
+// The series whose samples the library's window holds in the intervals()
+// run in progress, or kNone: before its first sample and between runs.
+constexpr std::uint32_t kNone = 0xffffffffu;
+std::uint32_t g_batchSeries = kNone;
 
 }  // namespace
 
@@ -44,22 +45,29 @@ void series_clear(std::uint32_t series) {
 
 // Writes to out[i] the interval of sample i, continuing the series of the
 // calls since the last intervals_end(), so that a long run can be handed
-// over in pieces. codes[i] is the series of sample i, numbered densely from
-// 0 in the run; a null codes is one series.
+// over in pieces. The samples come series after series (the package orders
+// them so): codes[i] is the series of sample i, and where it differs from
+// the sample's before, that series starts from empty. A null codes is one
+// series.
 void intervals(const double* x, const double* y, const std::uint32_t* codes, std::size_t n, double* out) {
-    if (g_batch == nullptr) {
-        g_batch = new quillfen::SeriesWindows(add, clear);
+    if (g_batchSeries == kNone) {
+        // The window holds what series_add() left there.
+        instanceSeries().release();
     }
     for (std::size_t i = 0; i < n; ++i) {
-        out[i] = g_batch->add(codes == nullptr ? 0 : codes[i], x[i], y[i]);
+        const std::uint32_t series = codes == nullptr ? 0 : codes[i];
+        if (series != g_batchSeries) {
+            clear();
+            g_batchSeries = series;
+        }
+        add(x[i], y[i], &out[i]);
     }
 }
 
-// Ends the run of intervals(): forgets its series and leaves the window of
-// add() and clear() empty. The instance's other series keep their samples.
+// Ends the run of intervals(): leaves the window of add() and clear() empty.
+// The instance's other series keep their samples.
 void intervals_end() {
-    delete g_batch;
-    g_batch = nullptr;
+    g_batchSeries = kNone;
     instanceSeries().clear(0);
     instanceSeries().release();
 }

@@ -40,6 +40,11 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
     NaN and infinite values go through as add() takes them. Each distinct
     value of series is a series of its own, with its own window from empty
     whatever the interleaving; series=None makes all samples one series.
+    Keys are one series when a dict finds them the same key (1, 1.0 and True
+    alike); every NaN is one series; integers are compared as integers,
+    never through float64; None, pandas.NA and NaT are keys; a categorical's
+    keys are its values. Keys of different types that print alike (1 and
+    "1") raise ValueError, naming both and the sample.
 
     Returns a new float64 array. The process-wide window is empty when this
     returns, whatever it held before.
@@ -54,9 +59,9 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
         raise ValueError(f"intervals(): x has {len(xs)} values but y has {len(ys)}")
     codes = None
     if series is not None:
-        codes = series_codes(series)
-        if len(codes) != len(xs):
-            raise ValueError(f"intervals(): x has {len(xs)} values but series has {len(codes)}")
+        keys, codes = series_codes(series)
+        if keys != len(xs):
+            raise ValueError(f"intervals(): x has {len(xs)} values but series has {keys}")
     out = numpy.empty(len(xs), dtype=numpy.float64)
     _native._intervals(xs, ys, codes, out)
     return out

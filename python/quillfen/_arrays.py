@@ -1,11 +1,12 @@
 """What intervals() takes: columns of real numbers as float64, and series
-keys as dense integer codes."""
+keys as integer codes from 0, by the rule of what is one series
+(docs/hosts.md, "What is one series")."""
 
 from __future__ import annotations
 
 import math
 import numbers
-from typing import Any, Dict, Hashable, Optional, Sequence
+from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 import numpy
 
@@ -47,72 +48,223 @@ def real_column(values: Any, name: str) -> numpy.ndarray:
     if array.dtype.kind not in _REAL_KINDS:
         raise TypeError(f"intervals(): {name} must hold real numbers (an integer or floating dtype), "
                         f"not {array.dtype}")
-    return numpy.ascontiguousarray(array, dtype=numpy.float64)
+    # A copy of its own even where the array is float64 already: the loop runs
+    # without the GIL, and another thread may write the caller's array meanwhile.
+    return numpy.array(array, dtype=numpy.float64, order="C", copy=True)
 
 
-def series_codes(series: Any) -> numpy.ndarray:
-    """Each sample's series as a code from 0, one code per distinct key.
+def series_codes(series: Any) -> Tuple[int, Optional[numpy.ndarray]]:
+    """The number of keys, and each sample's series as a code from 0 (not
+    necessarily dense, but at most a few times the number of samples), or
+    None for codes where every sample has one key.
 
-    Keys that are equal in Python are one series (1, 1.0 and numpy.int64(1)
-    alike; "1" is another); every NaN key is one series of its own, and
-    None another."""
+    Two keys are one series when a dict finds them the same key (1, 1.0,
+    True and numpy.int64(1) alike), except that every NaN is one series and
+    that keys of different types that print alike (1 and "1") are refused
+    with a ValueError. Integers are compared as integers, never through
+    float64; None, pandas.NA and NaT are keys like any other; a categorical's
+    keys are its values."""
     if isinstance(series, (list, tuple)):
-        # Numbers alone are taken as an array. Anything else is taken key by
-        # key: numpy would turn [1, "1"] into two equal strings, and tuples
-        # into a second dimension.
-        try:
-            keys = numpy.asarray(series)
-        except ValueError:
-            keys = None
-        if keys is None or keys.ndim != 1 or keys.dtype.kind not in _REAL_KINDS + "b":
-            return _codes_of_objects(series)
-    else:
-        keys = _one_dimensional(series, "series")
-    if keys.dtype.kind in "iu" and len(keys) > 0:
-        codes = _codes_of_integers(keys)
-        if codes is not None:
-            return codes
-    if keys.dtype.kind in _REAL_KINDS:
-        # Sorted codes rather than in order of appearance: any dense numbering will do.
+        # A copy first: another thread may change the list while its keys are read.
+        series = list(series)
+        keys = _array_of_one_type(series)
+        codes = _codes_of_objects(series) if keys is None else _codes_of_array(keys)
+        return len(series), codes
+    if hasattr(series, "to_numpy") and hasattr(series, "dtype") and not isinstance(series, numpy.ndarray):
+        return len(series), _codes_of_pandas(series)
+    keys = numpy.asarray(series)
+    if keys.ndim != 1:
+        raise ValueError(f"intervals(): series must be one-dimensional, but has shape {keys.shape}")
+    return len(keys), _codes_of_array(keys)
+
+
+def _array_of_one_type(series: Sequence[Any]) -> Optional[numpy.ndarray]:
+    """A list of keys of one type that numpy holds exactly (int, float,
+    bool) as an array; None for anything else: numpy would turn
+    [2**53 + 1, 0.5] into floats, [1, "1"] into two equal strings and
+    tuples into a second dimension."""
+    types = set(map(type, series))
+    if len(types) != 1:
+        return None if types else numpy.empty(0, dtype=numpy.int64)
+    kind = types.pop()
+    if kind is int:
+        # Chosen by the range: numpy would wrap -1 into uint64 with a warning.
+        low, high = min(series), max(series)
+        if -2**63 <= low and high < 2**63:
+            return numpy.array(series, dtype=numpy.int64)
+        if 0 <= low and high < 2**64:
+            return numpy.array(series, dtype=numpy.uint64)
+        return None  # beyond 64 bits: as Python ints
+    if kind in (float, bool):
+        return numpy.array(series, dtype=numpy.float64 if kind is float else numpy.bool_)
+    return None  # strings among them: a dict numbers them faster than numpy.unique's sort
+
+
+def _codes_of_array(keys: numpy.ndarray) -> Optional[numpy.ndarray]:
+    kind = keys.dtype.kind
+    if len(keys) == 0:
+        return numpy.empty(0, dtype=numpy.intp)
+    if kind in "mM":
+        # Times as their integers: NaT is the smallest, so every NaT is one series.
+        keys = keys.view(numpy.int64)
+        kind = "i"
+    if kind == "b":
+        keys = keys.view(numpy.uint8)
+        kind = "u"
+    if kind in "iu":
+        return _codes_of_integers(keys)
+    if kind == "f":
+        # Sorted codes rather than in order of appearance: any numbering will do.
         # NaNs are one key (equal_nan), -0.0 and 0.0 are one.
         _, codes = numpy.unique(keys, return_inverse=True)
         return numpy.ascontiguousarray(codes.reshape(-1), dtype=numpy.intp)
-    if keys.dtype.kind == "b":
-        return numpy.ascontiguousarray(keys, dtype=numpy.intp)
-    return _codes_of_objects(keys)
+    return _codes_of_objects(keys.tolist())
 
 
 def _codes_of_integers(keys: numpy.ndarray) -> Optional[numpy.ndarray]:
-    """Integer keys within a span not much wider than their number, without
-    the sort of numpy.unique: each key's offset from the smallest, with the
-    offsets no key has taken out."""
-    low, high = int(keys.min()), int(keys.max())
-    if high - low > 4 * len(keys) + 1024:
+    """Integer keys as codes, in 64 bits of their signedness: the
+    difference of two int8 keys could wrap in int8. Within a span not much
+    wider than their number, each key's offset from the smallest (a
+    counting sort's keys, without numpy.unique's sort); one key value
+    is None."""
+    low, high = keys.min(), keys.max()
+    if low == high:
         return None
-    # In 64 bits of the keys' signedness, where the difference cannot wrap as it could in int8.
     wide = numpy.uint64 if keys.dtype.kind == "u" else numpy.int64
-    offsets = (keys.astype(wide) - wide(low)).astype(numpy.intp)
-    taken = numpy.zeros(high - low + 1, dtype=bool)
-    taken[offsets] = True
-    return numpy.ascontiguousarray(numpy.cumsum(taken, dtype=numpy.intp)[offsets] - 1)
+    low, high = wide(low), wide(high)
+    if int(high) - int(low) > 4 * len(keys) + 1024:
+        _, codes = numpy.unique(keys.astype(wide, copy=False), return_inverse=True)
+        return numpy.ascontiguousarray(codes.reshape(-1), dtype=numpy.intp)
+    # The offsets are at most the span, which the test above keeps far below 2**63.
+    offsets = numpy.subtract(keys, low, dtype=wide, casting="unsafe")
+    return offsets.view(numpy.intp) if wide is numpy.int64 and numpy.intp is numpy.int64 \
+        else offsets.astype(numpy.intp)
+
+
+def _codes_of_pandas(column: Any) -> Optional[numpy.ndarray]:
+    """A pandas Series or array: a categorical by its values, a nullable
+    column (Int64, UInt64, Float64, boolean) by its numbers, with every
+    missing value one series of its own."""
+    dtype = column.dtype
+    categorical = column.cat if hasattr(column, "cat") else column
+    if getattr(dtype, "name", None) == "category" and hasattr(categorical, "categories"):
+        return _codes_of_categories(numpy.asarray(categorical.codes), list(categorical.categories))
+    if not isinstance(dtype, numpy.dtype) and getattr(dtype, "kind", "O") in "iufb" and hasattr(column, "isna"):
+        missing = numpy.asarray(column.isna(), dtype=bool)
+        numbers = column.to_numpy(dtype=dtype.numpy_dtype, na_value=0)
+        if numbers.ndim != 1:
+            raise ValueError(f"intervals(): series must be one-dimensional, but has shape {numbers.shape}")
+        if not missing.any():
+            return _codes_of_array(numbers)
+        codes = numpy.zeros(len(numbers), dtype=numpy.intp)
+        present = ~missing
+        if present.any():
+            some = _codes_of_array(numbers[present])
+            codes[present] = 0 if some is None else some
+            codes[missing] = 1 if some is None else some.max() + 1
+        return codes
+    keys = column.to_numpy()
+    if keys.ndim != 1:
+        raise ValueError(f"intervals(): series must be one-dimensional, but has shape {keys.shape}")
+    return _codes_of_array(keys)
+
+
+def _codes_of_categories(codes: numpy.ndarray, categories: List[Any]) -> numpy.ndarray:
+    """A categorical's codes (-1 for a missing value, which is NaN: one
+    series) numbered by the values they stand for, which the rule may find
+    clashing; a clash is named at the first sample that brings it."""
+    if len(codes) == 0:
+        return numpy.empty(0, dtype=numpy.intp)
+    used, first = numpy.unique(codes, return_index=True)
+    by_appearance = numpy.argsort(first, kind="stable")
+    keys = [categories[c] if c >= 0 else math.nan for c in used[by_appearance].tolist()]
+    numbered = _codes_of_objects(keys, first[by_appearance].tolist())
+    lookup = numpy.zeros(len(categories) + 1, dtype=numpy.intp)
+    lookup[used[by_appearance] + 1] = numbered
+    return lookup[codes.astype(numpy.intp) + 1]
 
 
 class _NanKey:
     """The one key that every NaN stands for."""
 
+    def __repr__(self) -> str:
+        return "nan"
+
 
 _NAN = _NanKey()
+_FLOATS = (float, numpy.floating)
 
 
-def _codes_of_objects(keys: Sequence[Any]) -> numpy.ndarray:
-    numbering: Dict[Hashable, int] = {}
-    codes = numpy.empty(len(keys), dtype=numpy.intp)
-    for i, key in enumerate(keys.tolist() if isinstance(keys, numpy.ndarray) else keys):
-        if isinstance(key, float) and math.isnan(key):
-            key = _NAN
+def _shown(key: Any) -> str:
+    try:
+        return f"{key!r} ({type(key).__name__})"
+    except Exception:  # a repr that raises: the type alone
+        return f"a {type(key).__name__}"
+
+
+def _codes_of_objects(keys: List[Any], positions: Optional[List[int]] = None) -> numpy.ndarray:
+    """Keys taken one by one, in a dict; positions[i] is the sample of
+    keys[i] for messages (i itself without it)."""
+    numbering: Dict[Any, int] = {}
+    first_type: List[type] = []  # by code, the type of the key that made it
+    types: Dict[int, set] = {}  # by code, every type of key it met, when more than one
+    # By text, each (key, type, code) registered: one for each series and type met.
+    texts: Dict[str, List[Tuple[Any, type, int]]] = {}
+    codes: List[int] = []
+    get = numbering.get
+
+    def register(i: int, key: Any, code: int) -> None:
+        position = i if positions is None else positions[i]
         try:
-            codes[i] = numbering.setdefault(key, len(numbering))
-        except TypeError:
-            raise TypeError(f"intervals(): series[{i}] is {key!r}, which cannot be a series key "
-                            "(keys must be hashable)") from None
-    return codes
+            text = str(key)
+        except Exception as error:
+            raise TypeError(f"intervals(): series[{position}] is {_shown(key)}, which cannot be printed "
+                            f"to be told from other keys: {type(error).__name__}: {error}") from None
+        kind = type(key)
+        found = texts.setdefault(text, [])
+        for other, other_kind, other_code in found:
+            if other_code != code and other_kind is not kind:
+                raise ValueError(f"intervals(): series keys {_shown(other)} and {_shown(key)} print alike; "
+                                 f"at series[{position}]")
+        found.append((key, kind, code))
+
+    for i, key in enumerate(keys):
+        try:
+            code = get(key)
+            if code is None and isinstance(key, _FLOATS) and key != key:
+                code = get(_NAN)
+                if code is not None:
+                    codes.append(code)
+                    continue
+                numbering[_NAN] = code = len(first_type)
+                first_type.append(float)
+                register(i, key, code)
+                codes.append(code)
+                continue
+        except TypeError as error:
+            position = i if positions is None else positions[i]
+            raise TypeError(f"intervals(): series[{position}] is {_shown(key)}, which cannot be a series key "
+                            f"(keys must be hashable): {error}") from None
+        except Exception as error:
+            position = i if positions is None else positions[i]
+            raise ValueError(f"intervals(): series[{position}] is {_shown(key)}, whose hash or comparison "
+                             f"failed: {type(error).__name__}: {error}") from error
+        if code is None:
+            code = len(first_type)
+            try:
+                numbering[key] = code
+            except Exception as error:
+                position = i if positions is None else positions[i]
+                raise ValueError(f"intervals(): series[{position}] is {_shown(key)}, whose hash or comparison "
+                                 f"failed: {type(error).__name__}: {error}") from error
+            first_type.append(type(key))
+            register(i, key, code)
+        elif type(key) is not first_type[code]:
+            # A key of another type the dict finds equal (1.0 after 1): the
+            # same series, but its text too must not be another series'.
+            met = types.setdefault(code, {first_type[code]})
+            if type(key) not in met:
+                met.add(type(key))
+                register(i, key, code)
+        codes.append(code)
+    return numpy.array(codes, dtype=numpy.intp)

@@ -1,8 +1,8 @@
 // quillfen._native: the library's add() and clear() for Python, the loop
 // behind quillfen.intervals(), which runs over whole arrays with the GIL
 // released, and the replay engine behind quillfen.replay(). The arithmetic
-// is the shipped library's: this module links libquillfen.so.1 and passes
-// its entries to SeriesWindows and ReplayEngine.
+// is the shipped library's: this module links libquillfen.so.1, calls its
+// entries itself in intervals() and passes them to ReplayEngine.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -106,44 +107,79 @@ bool takeBuffer(PyObject* object, Py_buffer* view, const char* name, Py_ssize_t 
     return true;
 }
 
-// The samples' positions series by series, each series' in its order: one
-// add() a sample then, and a clear() and up to nine more only where one
-// series ends and the next begins, however the series were interleaved.
-// Each series' results are those of its own samples alone, so taking them in
-// this order changes no result. False for a code below 0.
-bool orderBySeries(const Py_ssize_t* codes, Py_ssize_t n, std::vector<std::size_t>& order) {
+// add() for each sample series by series, each series' samples in their
+// order, with a clear() where one series ends and the next begins; each
+// result written to the sample's own place. Each series' results are those
+// of its own samples alone, so taking them in this order changes no result,
+// and then a series is never taken up again: the clear() is all a change of
+// series costs, however the series were interleaved. The order is a
+// counting sort of the codes (below count), in Index, wide enough for n.
+template <typename Index>
+void addSeriesBySeries(const double* xs, const double* ys, const Py_ssize_t* codes, std::size_t n,
+                       std::size_t count, double* intervals) {
+    // Where each series' samples begin in the order; then, moved on as the
+    // samples are placed, where its next one goes.
+    std::vector<Index> begins(count + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        ++begins[static_cast<std::size_t>(codes[i]) + 1];
+    }
+    for (std::size_t c = 1; c <= count; ++c) {
+        begins[c] += begins[c - 1];
+    }
+    const std::unique_ptr<Index[]> order(new Index[n]);
+    for (std::size_t i = 0; i < n; ++i) {
+        Index& next = begins[static_cast<std::size_t>(codes[i])];
+        order[next++] = static_cast<Index>(i);
+    }
+    // begins[c] is now where series c + 1 begins: series ends, in order.
+    // The samples are gathered a block at a time, reads all over the arrays
+    // where the series are interleaved at random that do not wait for add(),
+    // and the results written over the x taken before they are put back.
+    constexpr std::size_t kBlock = 4096;
+    std::vector<double> block(2 * kBlock);
+    double* const bx = block.data();
+    double* const by = bx + kBlock;
+    std::size_t end = 0;  // of the current series
+    std::size_t c = 0;
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t m = n - start < kBlock ? n - start : kBlock;
+        const Index* const at = &order[start];
+        for (std::size_t k = 0; k < m; ++k) {
+            bx[k] = xs[at[k]];
+            by[k] = ys[at[k]];
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+            if (start + k == end) {
+                ::clear();
+                while (static_cast<std::size_t>(begins[c]) == end) {
+                    ++c;
+                }
+                end = begins[c];
+            }
+            ::add(bx[k], by[k], &bx[k]);
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+            intervals[at[k]] = bx[k];
+        }
+    }
+}
+
+// The codes' count (highest + 1), or -1 for a code below 0 or one far
+// beyond n, where a counting sort would take more memory than the samples.
+Py_ssize_t codeCount(const Py_ssize_t* codes, Py_ssize_t n) {
     Py_ssize_t highest = -1;
     for (Py_ssize_t i = 0; i < n; ++i) {
         if (codes[i] < 0) {
-            return false;
+            return -1;
         }
         highest = codes[i] > highest ? codes[i] : highest;
     }
-    std::vector<std::size_t> next(static_cast<std::size_t>(highest) + 2, 0);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        ++next[static_cast<std::size_t>(codes[i]) + 1];
-    }
-    for (std::size_t c = 1; c < next.size(); ++c) {
-        next[c] += next[c - 1];
-    }
-    order.resize(static_cast<std::size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        order[next[static_cast<std::size_t>(codes[i])]++] = static_cast<std::size_t>(i);
-    }
-    return true;
+    return highest / 8 > n + 1024 ? -1 : highest + 1;
 }
 
-// A hint that *p will be needed soon; nothing where the compiler has none.
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
-// _intervals(x, y, codes, out): x, y and out float64, codes intp numbered
-// densely from 0 or None for one series; all of one length.
+// _intervals(x, y, codes, out): x, y and out float64, codes intp from 0 (a
+// counting sort's keys: at most a few times n) or None for one series; all
+// of one length. The arrays are the Python layer's own, made for this call.
 PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (nargs != 4) {
         PyErr_Format(PyExc_TypeError, "_intervals() takes 4 arguments, %zd given", nargs);
@@ -177,7 +213,7 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         sameLength = sameLength && codes.len / static_cast<Py_ssize_t>(sizeof(Py_ssize_t)) == n;
     }
     bool outOfMemory = false;
-    bool codesValid = true;
+    Py_ssize_t count = 1;
     if (sameLength) {
         const double* xs = static_cast<const double*>(x.buf);
         const double* ys = static_cast<const double*>(y.buf);
@@ -185,35 +221,28 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         double* intervals = static_cast<double*>(out.buf);
         Py_BEGIN_ALLOW_THREADS {
             std::lock_guard<std::mutex> lock(g_windowLock);
-            quillfen::SeriesWindows windows(&::add, &::clear);
+            // Whatever add() held before is not part of any series here.
+            ::clear();
             try {
                 if (series == nullptr) {
                     for (Py_ssize_t i = 0; i < n; ++i) {
-                        intervals[i] = windows.add(0, xs[i], ys[i]);
+                        ::add(xs[i], ys[i], &intervals[i]);
                     }
-                } else {
-                    std::vector<std::size_t> order;
-                    codesValid = orderBySeries(series, n, order);
-                    // Series interleaved at random are read and written all over the
-                    // arrays: ask for each sample some samples ahead.
-                    constexpr std::size_t kAhead = 16;
-                    for (std::size_t k = 0; k < order.size(); ++k) {
-                        if (k + kAhead < order.size()) {
-                            const std::size_t ahead = order[k + kAhead];
-                            prefetch(&xs[ahead]);
-                            prefetch(&ys[ahead]);
-                            prefetch(&series[ahead]);
-                            prefetch(&intervals[ahead]);
-                        }
-                        const std::size_t i = order[k];
-                        intervals[i] = windows.add(static_cast<std::size_t>(series[i]), xs[i], ys[i]);
+                } else if ((count = codeCount(series, n)) >= 0) {
+                    const auto samples = static_cast<std::size_t>(n);
+                    if (samples < UINT32_MAX) {
+                        addSeriesBySeries<std::uint32_t>(xs, ys, series, samples,
+                                                         static_cast<std::size_t>(count), intervals);
+                    } else {
+                        addSeriesBySeries<std::size_t>(xs, ys, series, samples,
+                                                       static_cast<std::size_t>(count), intervals);
                     }
                 }
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
             }
             // Whatever happened, no series is left behind in the window.
-            windows.clearAll();
+            ::clear();
         }
         Py_END_ALLOW_THREADS
     }
@@ -227,8 +256,8 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         PyErr_SetString(PyExc_ValueError, "_intervals(): x, y, codes and out differ in length");
         return nullptr;
     }
-    if (!codesValid) {
-        PyErr_SetString(PyExc_ValueError, "_intervals(): codes must be numbered from 0");
+    if (count < 0) {
+        PyErr_SetString(PyExc_ValueError, "_intervals(): codes must be from 0 and at most a few times n");
         return nullptr;
     }
     if (outOfMemory) {

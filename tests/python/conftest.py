@@ -10,6 +10,12 @@ import struct
 
 import pytest
 
+# Under the sanitize preset the interpreter was started with AddressSanitizer's
+# shared runtime preloaded (tests/python/CMakeLists.txt); the programs that
+# the tests run are linked with a runtime of their own and refuse a second.
+if "libclang_rt.asan" in os.environ.get("LD_PRELOAD", ""):
+    del os.environ["LD_PRELOAD"]
+
 
 def bits(value):
     return struct.pack("<d", value)

@@ -78,3 +78,56 @@ def test_the_example_of_docs_python_md(capsys):
     assert expected, f"{page}: the first Python block shows no printed list"
     exec(compile(block, page, "exec"), {})
     assert capsys.readouterr().out.splitlines() == expected
+
+
+FOUR = [(0, 0.9), (100, 0.8), (200, 0.7), (300, 0.6)]
+
+
+def results_of_groups(groups):
+    """Each sample of FOUR as the last of its group so far, alone."""
+    want = []
+    for i, group in enumerate(groups):
+        quillfen.clear()
+        for j in range(i + 1):
+            if groups[j] == group:
+                last = quillfen.add(*FOUR[j])
+        want.append(last)
+    return bit_list(want)
+
+
+@pytest.mark.parametrize("keys, groups", [
+    # Integers as integers, never through float64: 2**53 + 1 is not 2**53.
+    (lambda: pandas.Series([2**53, 2**53 + 1] * 2, dtype="Int64"), "abab"),
+    (lambda: pandas.Series([2**64 - 1, 2**64 - 2] * 2, dtype="UInt64"), "abab"),
+    (lambda: pandas.Series([2**53, None, 2**53 + 1, None], dtype="Int64"), "abcb"),
+    (lambda: pandas.Series([None, None, None, None], dtype="Int64"), "aaaa"),
+    # (pandas itself makes a NaN given to Float64 missing.)
+    (lambda: pandas.Series([1.5, None, float("nan"), None], dtype="Float64"), "abbb"),
+    (lambda: pandas.Series([0.0, None, -0.0, 2.5], dtype="Float64"), "abac"),
+    (lambda: pandas.Series([True, None, False, True], dtype="boolean"), "abca"),
+    (lambda: pandas.array([2**53, 2**53 + 1] * 2, dtype="Int64"), "abab"),
+    (lambda: pandas.Series([2**53, 2**53 + 1] * 2, dtype=object), "abab"),
+    # Missing values are keys: all NA one series, all None another, NaT another.
+    (lambda: pandas.Series(["a", pandas.NA, "a", pandas.NA], dtype="string"), "abab"),
+    (lambda: pandas.Series([None, pandas.NA, None, pandas.NA], dtype=object), "abab"),
+    (lambda: pandas.Series([pandas.NaT, "x", pandas.NaT, "x"], dtype=object), "abab"),
+    (lambda: pandas.Series(pandas.to_datetime(["2026-01-01", None, None, "2026-01-01"])), "abba"),
+    # A categorical by its values, not its codes; a missing value (NaN) is one series.
+    (lambda: pandas.Series(["b", "a", "b", "a"], dtype=pandas.CategoricalDtype(["a", "b"])), "abab"),
+    (lambda: pandas.Series(pandas.Categorical(["b", None, "b", None], categories=["a", "b"])), "abab"),
+    (lambda: pandas.Categorical([2**53, 2**53 + 1] * 2), "abab"),
+    (lambda: pandas.Series([1, 1.0, 2, 1], dtype="category"), "aaba"),
+], ids=lambda v: None)
+def test_which_keys_of_pandas_are_one_series(keys, groups):
+    got = quillfen.intervals([s[0] for s in FOUR], [s[1] for s in FOUR], series=keys())
+    assert bit_list(got) == results_of_groups(groups)
+
+
+def test_categories_that_print_alike_are_refused_at_their_first_sample():
+    keys = pandas.Series(pandas.Categorical(["x", "x", 1, "1", 1], categories=[1, "x", "1"]))
+    with pytest.raises(ValueError, match=r"series keys 1 \(int\) and '1' \(str\) print alike; at series\[3\]$"):
+        quillfen.intervals([0] * 5, [0.5] * 5, series=keys)
+    # Categories that no sample uses clash with nothing.
+    keys = pandas.Series(pandas.Categorical(["x", 1, 1], categories=[1, "x", "1"]))
+    assert bit_list(quillfen.intervals([0, 0, 100], [0.9, 0.9, 0.8], series=keys)) \
+        == bit_list([7200, 7200, 699.9999999999977])

@@ -251,12 +251,18 @@ test('keys: the same rules in series(key) and intervals()', async () => {
         ['tank', 'tank', 'one'], [1, 1, 'one'], [0, -0, 'one'], [NaN, NaN, 'one'], [tank, tank, 'one'],
         [symbol, symbol, 'one'], [null, null, 'one'], [5n, 5n, 'one'],
         [{ id: 1 }, { id: 1 }, 'two'], [Symbol('tank'), Symbol('tank'), 'two'], [1, 2, 'two'], ['a', 'A', 'two'],
-        [1, '1.0', 'two'], [null, 'null', 'two'], [true, 'true', 'two'],
+        [1, '1.0', 'two'], [null, 'none', 'two'], [true, 'True', 'two'],
+        [2n ** 53n, 2n ** 53n + 1n, 'two'], [2 ** 53, 2 ** 53 + 2, 'two'], [2 ** 64, 2n ** 64n + 1n, 'two'],
+        [{ id: 1 }, { id: 2 }, 'two'], [[1], [1], 'two'], [Object.create(null), Object.create(null), 'two'],
         [1, '1', 'refused'], ['1', 1, 'refused'], [1, 1n, 'refused'], [1n, '1', 'refused'], [NaN, 'NaN', 'refused'],
-        [-0, '0', 'refused'], [1e21, '1e+21', 'refused'],
+        [-0, '0', 'refused'], [1e21, '1e+21', 'refused'], [null, 'null', 'refused'], [true, 'true', 'refused'],
+        [2 ** 53, 2n ** 53n, 'refused'], [{ id: 1 }, '[object Object]', 'refused'], [[1], '1', 'refused'],
+        [Symbol('tank'), 'Symbol(tank)', 'refused'], [Object.create(null), 'x', 'two'],
     ];
     for (const [a, b, expected] of pairs) {
-        const what = `${String(a)} (${typeof a}) and ${String(b)} (${typeof b})`;
+        const shown = (key) => (typeof key === 'object' && key !== null && Object.getPrototypeOf(key) === null
+                                ? 'an object without a prototype' : String(key));
+        const what = `${shown(a)} (${typeof a}) and ${shown(b)} (${typeof b})`;
         const q = await load();
         let byIntervals;
         try {
@@ -280,4 +286,27 @@ test('keys: the same rules in series(key) and intervals()', async () => {
     q.series(tank).add(0, 0.9);
     tank.id = 2;
     assert.equal(q.series(tank).add(100, 0.8), 699.9999999999977);
+});
+
+test('intervals(): keys in integer typed arrays are their values, near together or far apart', async () => {
+    const q = await load();
+    const x = [0, 0, 100, 100];
+    const y = [0.9, 0.5, 0.8, 0.45];
+    // Each key's two samples alone: (0, 0.9) then (100, 0.8); (0, 0.5) then (100, 0.45).
+    const alone = await Promise.all([[0.9, 0.8], [0.5, 0.45]].map(async ([a, b]) => {
+        const own = await load();
+        return [own.add(0, a), own.add(100, b)];
+    }));
+    const two = [alone[0][0], alone[1][0], alone[0][1], alone[1][1]];
+    for (const keys of [Int8Array.of(-128, 127, -128, 127), Int16Array.of(0, 256, 0, 256), Uint8Array.of(255, 0, 255, 0),
+                        Int32Array.of(-5, 1000, -5, 1000), Uint32Array.of(0, 2 ** 32 - 1, 0, 2 ** 32 - 1),
+                        Int32Array.of(-(2 ** 31), 2 ** 31 - 1, -(2 ** 31), 2 ** 31 - 1),
+                        BigInt64Array.of(2n ** 53n, 2n ** 53n + 1n, 2n ** 53n, 2n ** 53n + 1n),
+                        BigUint64Array.of(2n ** 64n - 1n, 2n ** 64n - 2n, 2n ** 64n - 1n, 2n ** 64n - 2n)]) {
+        assert.deepEqual(Array.from(q.intervals(x, y, keys), bitsOf), two.map(bitsOf), `${keys.constructor.name} ${keys}`);
+    }
+    // One key value: one series.
+    const one = await load();
+    assert.deepEqual(Array.from(q.intervals(x, y, Int16Array.of(7, 7, 7, 7)), bitsOf),
+                     x.map((xi, i) => bitsOf(one.add(xi, y[i]))));
 });
