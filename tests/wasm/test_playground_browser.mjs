@@ -226,8 +226,17 @@ test('a recording of many tanks through the file input, with options in the link
     await page.goto('about:blank');
     await page.goto(`${base}#series=tank&columns=time,level&keep-going`);
     await ready();
-    assert.deepEqual(await page.$$eval('#options input', (inputs) => inputs.map((i) => (i.type === 'checkbox' ? i.checked : i.value))),
-                     ['time,level', 'tank', '', false, true]);
+    // The controls by their option's name: the link sets these, and leaves every other one as it was.
+    const controls = Object.fromEntries(await page.$$eval('#options input', (inputs) =>
+        inputs.map((i) => [i.name, i.type === 'checkbox' ? i.checked : i.value])));
+    assert.deepEqual({ columns: controls.columns, series: controls.series, delimiter: controls.delimiter,
+                       'decimal-comma': controls['decimal-comma'], 'keep-going': controls['keep-going'] },
+                     { columns: 'time,level', series: 'tank', delimiter: '', 'decimal-comma': false, 'keep-going': true });
+    for (const [name, value] of Object.entries(controls)) {
+        if (!['columns', 'series', 'keep-going'].includes(name)) {
+            assert.ok(value === '' || value === false, `${name} is ${value}, which the link did not set`);
+        }
+    }
     await page.setInputFiles('#file', file);
     await page.waitForSelector('body[data-state="working"]');
     await ready();
