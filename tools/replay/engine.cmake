@@ -3,7 +3,7 @@
 # included, where the replay program itself is not built.
 include_guard(GLOBAL)
 
-add_library(quillfen_replay_line STATIC ${CMAKE_CURRENT_LIST_DIR}/replay_line.cpp)
+add_library(quillfen_replay_line STATIC ${CMAKE_CURRENT_LIST_DIR}/replay_line.cpp ${CMAKE_CURRENT_LIST_DIR}/iso_time.cpp)
 target_include_directories(quillfen_replay_line PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillfen_replay_line PRIVATE quillfen_warnings)
 
