@@ -580,28 +580,6 @@ void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
     }
 }
 
-void appendResultLine(std::string& out, const ReplayResult& result, bool withSeries) {
-    if (withSeries) {
-        appendCsvField(out, result.series);
-        out += ',';
-    }
-    if (!result.xText.empty()) {
-        // A time as the recording wrote it: the output lines up with the input.
-        appendCsvField(out, result.xText);
-    }
-    // Written in place: room for the longest three numbers, then cut to size.
-    const std::size_t at = out.size();
-    out.resize(at + 3 * kShortestMaxChars + 3);
-    char* const first = &out[at];
-    char* p = result.xText.empty() ? writeShortest(first, result.x) : first;
-    *p++ = ',';
-    p = writeShortest(p, result.y);
-    *p++ = ',';
-    p = writeShortest(p, result.interval);
-    *p++ = '\n';
-    out.resize(at + static_cast<std::size_t>(p - first));
-}
-
 ReplayEngine::ReplayEngine(const ReplaySettings& settings, quillfen_add_fn add, quillfen_clear_fn clear,
                            ReplaySink& sink)
     : impl_(std::make_unique<Impl>(settings, add, clear, sink)) {}
