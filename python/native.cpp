@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "iso_time.h"
 #include "quillfen.h"
 #include "replay_engine.h"
 #include "replay_line.h"
@@ -45,6 +47,11 @@ class WindowLock {
     WindowLock(const WindowLock&) = delete;
     WindowLock& operator=(const WindowLock&) = delete;
 };
+
+// The stream (quillfen.SeriesWindows) whose series the library's window
+// holds now, or null; anything else that uses the window sets it to null
+// with the lock held, and the stream adds its series' samples again.
+const void* g_windowHolder = nullptr;
 
 PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (nargs != 2) {
@@ -79,6 +86,7 @@ PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     double interval = 0.0;
     {
         WindowLock lock;
+        g_windowHolder = nullptr;
         ::add(values[0], values[1], &interval);
     }
     return PyFloat_FromDouble(interval);
@@ -87,6 +95,7 @@ PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 PyObject* nativeClear(PyObject*, PyObject*) {
     {
         WindowLock lock;
+        g_windowHolder = nullptr;
         ::clear();
     }
     Py_RETURN_NONE;
@@ -192,6 +201,7 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         double* intervals = static_cast<double*>(out.buf);
         Py_BEGIN_ALLOW_THREADS {
             std::lock_guard<std::mutex> lock(g_windowLock);
+            g_windowHolder = nullptr;
             quillfen::SeriesWindows windows(&::add, &::clear);
             windows.setClearOnRise(rise);
             try {
@@ -252,7 +262,10 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 class ColumnSink : public quillfen::ReplaySink {
   public:
     void write(std::string_view) override {}
-    void report(std::string_view message) override { lastReport.assign(message); }
+    void report(std::string_view message) override {
+        lastReport.assign(message);
+        reports.emplace_back(message);
+    }
     void badLine(unsigned long line, std::string_view message) override {
         badLines.emplace_back(line, std::string(message));
     }
@@ -290,6 +303,7 @@ class ColumnSink : public quillfen::ReplaySink {
     std::vector<const std::string*> names;
     std::vector<std::pair<unsigned long, std::string>> badLines;
     std::string lastReport;
+    std::vector<std::string> reports;
 
   private:
     std::unordered_map<std::string, Py_ssize_t> codes_;
@@ -353,21 +367,32 @@ PyObject* replayColumns(const ColumnSink& sink) {
         }
         PyList_SET_ITEM(bad, static_cast<Py_ssize_t>(i), item);
     }
-    if (codes == nullptr || names == nullptr || bad == nullptr) {
+    PyObject* reports = PyList_New(static_cast<Py_ssize_t>(sink.reports.size()));
+    for (std::size_t i = 0; reports != nullptr && i < sink.reports.size(); ++i) {
+        PyObject* message = messageText(sink.reports[i]);
+        if (message == nullptr) {
+            Py_CLEAR(reports);
+            break;
+        }
+        PyList_SET_ITEM(reports, static_cast<Py_ssize_t>(i), message);
+    }
+    if (codes == nullptr || names == nullptr || bad == nullptr || reports == nullptr) {
         Py_XDECREF(codes);
         Py_XDECREF(names);
         Py_XDECREF(bad);
+        Py_XDECREF(reports);
         return nullptr;
     }
-    return Py_BuildValue("(NNNNNNN)", columnBytes(sink.x), columnBytes(sink.y), columnBytes(sink.interval),
-                         columnBytes(sink.line), codes, names, bad);
+    return Py_BuildValue("(NNNNNNNN)", columnBytes(sink.x), columnBytes(sink.y), columnBytes(sink.interval),
+                         columnBytes(sink.line), codes, names, bad, reports);
 }
 
 // Settings from the Python layer's arguments: columns a pair of str or
 // None, series a str or None, delimiter a str or None; numbers already
 // checked there. False with a ValueError set.
 bool replaySettings(PyObject* columns, PyObject* series, PyObject* delimiter, int decimalComma, int keepGoing,
-                    Py_ssize_t maxSeries, quillfen::ReplaySettings& settings) {
+                    Py_ssize_t maxSeries, int percent, PyObject* missing, double rise,
+                    quillfen::ReplaySettings& settings) {
     std::string error;
     const auto column = [&](PyObject* given, const char* option, quillfen::Column& chosen) {
         Py_ssize_t size = 0;
@@ -405,6 +430,17 @@ bool replaySettings(PyObject* columns, PyObject* series, PyObject* delimiter, in
     }
     settings.decimalComma = decimalComma != 0;
     settings.keepGoing = keepGoing != 0;
+    settings.percent = percent != 0;
+    settings.clearOnRise = rise;
+    if (missing != Py_None && error.empty()) {
+        Py_ssize_t size = 0;
+        const char* value = PyUnicode_AsUTF8AndSize(missing, &size);
+        if (value == nullptr) {
+            return false;
+        }
+        error = quillfen::parseMissing(std::string_view(value, static_cast<std::size_t>(size)),
+                                       "replay(): missing", settings.missing);
+    }
     if (maxSeries > 0) {
         settings.maxSeries = static_cast<std::size_t>(maxSeries);
     }
@@ -423,7 +459,7 @@ bool replaySettings(PyObject* columns, PyObject* series, PyObject* delimiter, in
 }
 
 // _replay(path, shown, columns, series, delimiter, decimal_comma, keep_going,
-// max_series): the file at path (bytes) replayed by the engine, its
+// max_series, percent, missing, rise): the file at path (bytes) replayed by the engine, its
 // messages naming it as path does; shown is the path as the caller gave it,
 // for an OSError; max_series 0 for the engine's default.
 PyObject* nativeReplay(PyObject*, PyObject* args) {
@@ -435,19 +471,24 @@ PyObject* nativeReplay(PyObject*, PyObject* args) {
     int decimalComma = 0;
     int keepGoing = 0;
     Py_ssize_t maxSeries = 0;
-    if (!PyArg_ParseTuple(args, "O!OOOOppn:_replay", &PyBytes_Type, &path, &shown, &columns, &series,
-                          &delimiter, &decimalComma, &keepGoing, &maxSeries)) {
+    int percent = 0;
+    PyObject* missing = nullptr;
+    double rise = 0.0;
+    if (!PyArg_ParseTuple(args, "O!OOOOppnpOd:_replay", &PyBytes_Type, &path, &shown, &columns, &series,
+                          &delimiter, &decimalComma, &keepGoing, &maxSeries, &percent, &missing, &rise)) {
         return nullptr;
     }
     if ((columns != Py_None && !(PyTuple_Check(columns) && PyTuple_GET_SIZE(columns) == 2)) ||
         (series != Py_None && !PyUnicode_Check(series)) ||
-        (delimiter != Py_None && !PyUnicode_Check(delimiter))) {
+        (delimiter != Py_None && !PyUnicode_Check(delimiter)) ||
+        (missing != Py_None && !PyUnicode_Check(missing))) {
         PyErr_SetString(PyExc_TypeError,
                         "_replay(): columns must be a pair of str, series and delimiter str");
         return nullptr;
     }
     quillfen::ReplaySettings settings;
-    if (!replaySettings(columns, series, delimiter, decimalComma, keepGoing, maxSeries, settings)) {
+    if (!replaySettings(columns, series, delimiter, decimalComma, keepGoing, maxSeries, percent, missing,
+                        rise, settings)) {
         return nullptr;
     }
     const char* file = PyBytes_AS_STRING(path);
@@ -472,6 +513,7 @@ PyObject* nativeReplay(PyObject*, PyObject* args) {
         }
         if (openError == 0) {
             std::lock_guard<std::mutex> lock(g_windowLock);
+            g_windowHolder = nullptr;
             try {
                 // Read in pieces: a recording of any size takes only the
                 // memory of its results.
@@ -525,6 +567,168 @@ PyObject* nativeReplay(PyObject*, PyObject* args) {
     return replayColumns(sink);
 }
 
+// _unix_seconds(seconds, fraction, digits, out): for each i, the double
+// nearest seconds[i] + fraction[i] / 10**digits, NaN where seconds[i] is
+// the lowest int64 (NaT); int64 columns in, float64 out, of one length.
+PyObject* nativeUnixSeconds(PyObject*, PyObject* args) {
+    PyObject* secondsObject = nullptr;
+    PyObject* fractionObject = nullptr;
+    PyObject* outObject = nullptr;
+    int digits = 0;
+    if (!PyArg_ParseTuple(args, "OOiO:_unix_seconds", &secondsObject, &fractionObject, &digits, &outObject)) {
+        return nullptr;
+    }
+    if (digits < 0 || digits > 18) {
+        PyErr_SetString(PyExc_ValueError, "_unix_seconds(): digits must be 0 to 18");
+        return nullptr;
+    }
+    Py_buffer seconds{}, fraction{}, out{};
+    if (!takeBuffer(secondsObject, &seconds, "seconds", sizeof(std::int64_t), false)) {
+        return nullptr;
+    }
+    if (!takeBuffer(fractionObject, &fraction, "fraction", sizeof(std::int64_t), false)) {
+        PyBuffer_Release(&seconds);
+        return nullptr;
+    }
+    if (!takeBuffer(outObject, &out, "out", sizeof(double), true)) {
+        PyBuffer_Release(&seconds);
+        PyBuffer_Release(&fraction);
+        return nullptr;
+    }
+    const bool sameLength = seconds.len == fraction.len && seconds.len == out.len;
+    bool fractionValid = true;
+    if (sameLength) {
+        const auto* s = static_cast<const std::int64_t*>(seconds.buf);
+        const auto* f = static_cast<const std::int64_t*>(fraction.buf);
+        auto* o = static_cast<double*>(out.buf);
+        const Py_ssize_t n = seconds.len / static_cast<Py_ssize_t>(sizeof(std::int64_t));
+        Py_BEGIN_ALLOW_THREADS char text[20];
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            if (s[i] == INT64_MIN) {
+                o[i] = std::numeric_limits<double>::quiet_NaN();
+                continue;
+            }
+            // The fraction as its digits, zero-padded: the program's rule reads these.
+            std::int64_t rest = f[i];
+            if (rest < 0) {
+                fractionValid = false;
+                break;
+            }
+            for (int d = digits; d-- > 0;) {
+                text[d] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            }
+            if (rest != 0 || !quillfen::unixSeconds(
+                                 s[i], std::string_view(text, static_cast<std::size_t>(digits)), o[i])) {
+                fractionValid = false;
+                break;
+            }
+        }
+        Py_END_ALLOW_THREADS
+    }
+    PyBuffer_Release(&seconds);
+    PyBuffer_Release(&fraction);
+    PyBuffer_Release(&out);
+    if (!sameLength || !fractionValid) {
+        PyErr_SetString(PyExc_ValueError,
+                        "_unix_seconds(): columns of one length, fractions of digits digits");
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+// The windows of a stream's series, as a capsule the Python class holds.
+constexpr const char* kStreamCapsule = "quillfen._native.stream";
+
+void freeStream(PyObject* capsule) {
+    auto* windows = static_cast<quillfen::SeriesWindows*>(PyCapsule_GetPointer(capsule, kStreamCapsule));
+    {
+        // A stream made later at the same address must not take the window as its own.
+        WindowLock lock;
+        if (g_windowHolder == windows) {
+            g_windowHolder = nullptr;
+        }
+    }
+    delete windows;
+}
+
+quillfen::SeriesWindows* streamOf(PyObject* capsule) {
+    return static_cast<quillfen::SeriesWindows*>(PyCapsule_GetPointer(capsule, kStreamCapsule));
+}
+
+// _stream_new(rise): a stream's windows; rise as in _intervals.
+PyObject* nativeStreamNew(PyObject*, PyObject* arg) {
+    const double rise = PyFloat_AsDouble(arg);
+    if (rise == -1.0 && PyErr_Occurred()) {
+        return nullptr;
+    }
+    auto* windows = new (std::nothrow) quillfen::SeriesWindows(&::add, &::clear);
+    if (windows == nullptr) {
+        return PyErr_NoMemory();
+    }
+    windows->setClearOnRise(rise);
+    PyObject* capsule = PyCapsule_New(windows, kStreamCapsule, freeStream);
+    if (capsule == nullptr) {
+        delete windows;
+    }
+    return capsule;
+}
+
+// _stream_add(stream, number, x, y) -> float: the sample added to that
+// series of the stream, in the library's window under the process' lock.
+PyObject* nativeStreamAdd(PyObject*, PyObject* args) {
+    PyObject* capsule = nullptr;
+    Py_ssize_t number = 0;
+    double x = 0.0;
+    double y = 0.0;
+    if (!PyArg_ParseTuple(args, "Ondd:_stream_add", &capsule, &number, &x, &y)) {
+        return nullptr;
+    }
+    quillfen::SeriesWindows* windows = streamOf(capsule);
+    if (windows == nullptr) {
+        return nullptr;
+    }
+    if (number < 0) {
+        PyErr_SetString(PyExc_ValueError, "_stream_add(): number must be at least 0");
+        return nullptr;
+    }
+    double interval = 0.0;
+    try {
+        WindowLock lock;
+        if (g_windowHolder != windows) {
+            // Another caller used the window since: its samples are not ours.
+            windows->release();
+            g_windowHolder = windows;
+        }
+        interval = windows->add(static_cast<std::size_t>(number), x, y);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+    return PyFloat_FromDouble(interval);
+}
+
+// _stream_clear(stream, number): forgets that series' samples.
+PyObject* nativeStreamClear(PyObject*, PyObject* args) {
+    PyObject* capsule = nullptr;
+    Py_ssize_t number = 0;
+    if (!PyArg_ParseTuple(args, "On:_stream_clear", &capsule, &number)) {
+        return nullptr;
+    }
+    quillfen::SeriesWindows* windows = streamOf(capsule);
+    if (windows == nullptr) {
+        return nullptr;
+    }
+    {
+        WindowLock lock;
+        if (g_windowHolder != windows) {
+            windows->release();
+            g_windowHolder = windows;
+        }
+        windows->clear(static_cast<std::size_t>(number));
+    }
+    Py_RETURN_NONE;
+}
+
 PyMethodDef kMethods[] = {
     {"add", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeAdd)), METH_FASTCALL,
      "add(x, y) -> float: records the sample in the process-wide window and returns the interval."},
@@ -532,6 +736,11 @@ PyMethodDef kMethods[] = {
     {"_intervals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeIntervals)),
      METH_FASTCALL, "_intervals(x, y, codes, out, rise): the loop behind quillfen.intervals()."},
     {"_replay", nativeReplay, METH_VARARGS, "_replay(path, name, ...): the engine behind quillfen.replay()."},
+    {"_unix_seconds", nativeUnixSeconds, METH_VARARGS,
+     "_unix_seconds(seconds, fraction, digits, out): times as the replay program reads them."},
+    {"_stream_new", nativeStreamNew, METH_O, "_stream_new(rise): the windows behind quillfen.SeriesWindows."},
+    {"_stream_add", nativeStreamAdd, METH_VARARGS, "_stream_add(stream, number, x, y) -> float."},
+    {"_stream_clear", nativeStreamClear, METH_VARARGS, "_stream_clear(stream, number)."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -3,7 +3,9 @@ arguments, and its results as numpy columns."""
 
 from __future__ import annotations
 
+import math
 import os
+import warnings
 from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Tuple, Union
 
 from . import _native
@@ -42,7 +44,8 @@ def _column(value: Any, name: str) -> str:
 
 
 def run(path: Any, columns: Optional[Tuple[Column, Column]], series: Optional[Column], delimiter: Optional[str],
-        decimal_comma: bool, keep_going: bool, max_series: Optional[int]) -> Replay:
+        decimal_comma: bool, keep_going: bool, max_series: Optional[int], percent: bool = False,
+        missing: Optional[str] = None, rise: float = math.nan) -> Replay:
     import numpy
 
     try:
@@ -66,9 +69,17 @@ def run(path: Any, columns: Optional[Tuple[Column, Column]], series: Optional[Co
         if max_series < 1:
             raise ValueError(f"replay(): max_series must be at least 1, not {max_series}")
         limit = max_series
+    if missing is not None and not isinstance(missing, str):
+        raise TypeError(f"replay(): missing must be 'skip' or 'nan', not {missing!r}")
     # OSError names the file as the caller gave it, as open() does.
-    x, y, interval, line, codes, names, bad_lines = _native._replay(
-        file, path, pair, series_column, delimiter, bool(decimal_comma), bool(keep_going), limit)
+    x, y, interval, line, codes, names, bad_lines, reports = _native._replay(
+        file, path, pair, series_column, delimiter, bool(decimal_comma), bool(keep_going), limit, bool(percent),
+        missing, rise)
+    for message in reports:
+        # The program's warnings name a line (FILE:LINE: ...); its counts at the end do not.
+        where, _, rest = message[len(os.fsdecode(file)):].partition(": ")
+        if where[:1] == ":" and where[1:].isdigit():
+            warnings.warn(message, UserWarning, stacklevel=3)
 
     def column(data: bytearray, dtype: Any) -> numpy.ndarray:
         return numpy.frombuffer(data, dtype=dtype)
