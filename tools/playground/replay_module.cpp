@@ -145,13 +145,15 @@ Replay* g_replay = nullptr;
 std::vector<char> g_input;
 
 // The settings, one "name=value" a line with the command line's option
-// names (columns, series, delimiter, decimal-comma, keep-going; a flag
-// without =value) and name, the input's name in messages; the usage error,
-// or an empty string.
+// names (columns, series, delimiter, decimal-comma, keep-going, percent,
+// missing, clear-on-rise; a flag without =value) and name, the input's name
+// in messages; the usage error, or an empty string.
 std::string readSettings(std::string_view text, quillfen::ReplaySettings& settings) {
     std::optional<std::string_view> columns;
     std::optional<std::string_view> series;
     std::optional<std::string_view> delimiter;
+    std::optional<std::string_view> missing;
+    std::optional<std::string_view> rise;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
@@ -170,6 +172,12 @@ std::string readSettings(std::string_view text, quillfen::ReplaySettings& settin
             settings.decimalComma = true;
         } else if (name == "keep-going") {
             settings.keepGoing = true;
+        } else if (name == "percent") {
+            settings.percent = true;
+        } else if (name == "missing") {
+            missing = value;
+        } else if (name == "clear-on-rise") {
+            rise = value;
         } else if (name == "name") {
             settings.inputName.assign(value);
         }
@@ -192,6 +200,18 @@ std::string readSettings(std::string_view text, quillfen::ReplaySettings& settin
     settings.seriesGiven = series.has_value();
     if (settings.seriesGiven) {
         const std::string error = quillfen::parseColumn(*series, "--series", settings.series);
+        if (!error.empty()) {
+            return error;
+        }
+    }
+    if (missing) {
+        const std::string error = quillfen::parseMissing(*missing, "--missing", settings.missing);
+        if (!error.empty()) {
+            return error;
+        }
+    }
+    if (rise) {
+        const std::string error = quillfen::parseClearOnRise(*rise, "--clear-on-rise", settings.clearOnRise);
         if (!error.empty()) {
             return error;
         }
