@@ -4,6 +4,7 @@ streaming helper, each against the rule it follows and against the replay
 program on the same file, bit for bit."""
 
 import math
+import os
 import random
 import threading
 
@@ -353,3 +354,89 @@ def program_output(program, args):
     assert done.returncode == 0, done.stderr
     rows = list(csv.reader(done.stdout.splitlines()))
     return [row for row in rows[1:] if row]
+
+
+# --- A logger's export, three ways in ----------------------------------------
+
+EXPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "recordings", "tanks_export.csv")
+EXPORT_OPTIONS = (dict(columns=("timestamp", "level_pct"), series="tank_id", percent=True, missing="skip",
+                       clear_on_rise=0.2),
+                  ["--columns", "timestamp,level_pct", "--series", "tank_id", "--percent", "--missing", "skip",
+                   "--clear-on-rise", "0.2"])
+
+
+def export_by_model():
+    """Each sample of the export as the independent model gives it, each
+    tank alone: levels the decimal over 100, times their exact instant,
+    empty cells skipped, a tank's clear line and a rise above 0.2 clearing
+    it. Returns [(tank, x, y, interval)] and, for intervals(), each sample's
+    time text and (tank, clears so far) key."""
+    import csv
+    import sys
+    from decimal import Decimal
+
+    sys.path.insert(0, os.path.join(os.path.dirname(EXPORT), os.pardir, "oracle"))
+    from model import Model
+
+    models, last, epochs = {}, {}, {}
+    samples, texts, keys = [], [], []
+    with open(EXPORT, newline="") as f:
+        for time, tank, cell in list(csv.reader(f))[1:]:
+            model = models.setdefault(tank, Model())
+            if cell == "clear":
+                model.clear()
+                last.pop(tank, None)
+                epochs[tank] = epochs.get(tank, 0) + 1
+                continue
+            if cell == "":
+                continue
+            y = float(Decimal(cell) / 100)
+            if tank in last and y - last[tank] > 0.2:
+                model.clear()
+            last[tank] = y
+            x = float(exact_seconds(time))
+            samples.append((tank, x, y, model.add(x, y)))
+            texts.append(time)
+            keys.append((tank, epochs.get(tank, 0)))
+    return samples, texts, keys
+
+
+def test_a_loggers_export_replays_alike_through_the_program_the_package_and_the_model(program_path):
+    python_options, program_options = EXPORT_OPTIONS
+    expected, texts, keys = export_by_model()
+    assert len({tank for tank, *_ in expected}) == 200
+    replayed = quillfen.replay(EXPORT, **python_options)
+    assert list(replayed.series) == [tank for tank, *_ in expected]
+    for name, column, i in (("x", replayed.x, 1), ("y", replayed.y, 2), ("interval", replayed.interval, 3)):
+        assert bit_list(column) == [bits(e[i]) for e in expected], name
+    out = program_output(program_path, program_options + [EXPORT])
+    assert [row[1] for row in out] == texts
+    assert [bits(float(row[3])) for row in out] == bit_list(replayed.interval)
+    assert [bits(float(row[2])) for row in out] == bit_list(replayed.y)
+    # The same samples as arrays: times as numpy reads them, and a tank's
+    # clear line as a new key.
+    levels = [e[2] for e in expected]
+    times = numpy.array([exact_seconds(t) for t in texts], dtype=object)
+    stamps = numpy.array([int(t * 10**9) for t in times], dtype=numpy.int64).view("datetime64[ns]")
+    got = quillfen.intervals(stamps, levels, series=[f"{k[0]}/{k[1]}" for k in keys], clear_on_rise=0.2)
+    assert bit_list(got) == bit_list(replayed.interval)
+
+
+def test_a_loggers_export_through_pandas():
+    pandas = pytest.importorskip("pandas", reason="needs pandas: install python3-pandas")
+    expected, texts, keys = export_by_model()
+    frame = pandas.read_csv(EXPORT, dtype={"level_pct": str}, keep_default_na=False)
+    frame = frame[frame.level_pct != ""]
+    epoch = (frame.level_pct == "clear").groupby(frame.tank_id).cumsum()
+    frame = frame.assign(key=frame.tank_id + "/" + epoch.astype(str))[frame.level_pct != "clear"]
+    stamps = [pandas.Timestamp(t) for t in frame.timestamp]
+    levels = pandas.read_csv(EXPORT, float_precision="round_trip", keep_default_na=False,
+                             dtype={"level_pct": str}).level_pct
+    assert list(frame.timestamp) == texts
+    # Percent from the text, as the program reads it: the decimal over 100, rounded once.
+    from decimal import Decimal
+
+    fractions = [float(Decimal(v) / 100) for v in frame.level_pct]
+    got = quillfen.intervals(stamps, fractions, series=frame.key, clear_on_rise=0.2)
+    assert bit_list(got) == [bits(e[3]) for e in expected]
+    assert len(levels) == 3000

@@ -462,6 +462,8 @@ function start(document, location, history) {
 
         const lines = [];
         if (linkNote && !source.file) lines.push(linkNote);
+        // The warning of percent and the count of empty cells skipped, as the program prints them.
+        lines.push(...done.notes);
         if (done.summary) lines.push(done.summary);
         if (done.badLines > 0 && !done.summary) lines.push(done.badLines === 1 ? '1 bad line' : `${done.badLines} bad lines`);
         message.textContent = lines.join('\n');
