@@ -255,9 +255,9 @@ def test_replay_refuses_what_the_program_refuses(tmp_path):
     path.write_text("0,0.5\n")
     with pytest.raises(ValueError, match="replay\\(\\): missing takes skip or nan, found 'drop'"):
         quillfen.replay(path, missing="drop")
-    with pytest.raises(TypeError, match="missing must be"):
+    with pytest.raises(TypeError, match="missing must be a str such as 'skip', 'nan'"):
         quillfen.replay(path, missing=1)
-    with pytest.raises(ValueError, match="clear_on_rise must be at least 0"):
+    with pytest.raises(ValueError, match="replay\\(\\): clear_on_rise takes a level difference of at least 0"):
         quillfen.replay(path, clear_on_rise=-1)
     path.write_text("0,0.5\n60,\n")
     with pytest.raises(ValueError, match="a.csv:2: y is empty; to skip lines with an empty field, choose "

@@ -69,11 +69,11 @@ const PERCENT_WARNING = /^.*:\d+: level \S+ is above 1\.5; levels are fractions 
 const MISSING_SKIPPED = /^.*: \d+ lines? with an empty field skipped \(--missing skip\)$/;
 export const isNote = (message) => PERCENT_WARNING.test(message) || MISSING_SKIPPED.test(message);
 
-// Replays source with settings ({ columns, series, delimiter,
-// 'decimal-comma', 'keep-going', percent, missing, 'clear-on-rise' }, each
-// as on the command line: a text, or
-// true for a flag) in a new instance of module (a WebAssembly.Module), so
-// in a window of its own; name is the input's name in messages. onProgress
+// Replays source with settings (the options of the engine's table by name,
+// such as { columns, series, 'keep-going' }, each as on the command line: a
+// text, or true for a flag) in a new instance of module (a
+// WebAssembly.Module), so in a window of its own; name is the input's name
+// in messages. onProgress
 // gets the share of the source read so far, now and then.
 export async function runReplay(module, source, settings, name, onProgress = () => {}) {
     const exports = (await WebAssembly.instantiate(module, imports)).exports;
