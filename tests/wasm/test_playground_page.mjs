@@ -24,14 +24,17 @@ const table = await loadOptions(await WebAssembly.compile(readFileSync(path.join
 
 test("the page's options are the engine's table, in the program's order", () => {
     assert.deepEqual(table.map((o) => o.name),
-                     ['columns', 'series', 'max-series', 'delimiter', 'decimal-comma', 'keep-going']);
+                     ['columns', 'series', 'max-series', 'delimiter', 'decimal-comma', 'percent', 'missing',
+                      'clear-on-rise', 'keep-going']);
     assert.deepEqual(table.find((o) => o.name === 'delimiter'),
                      { name: 'delimiter', kind: 'text', value: 'CHAR', default: ',',
                        choices: [',', ';', 'tab', 'space', '|'],
                        help: "fields are separated by CHAR, such as ';' or 'tab', instead of a comma; 'space' for " +
                              'runs of spaces and tabs, as in aligned columns' });
+    assert.deepEqual(table.find((o) => o.name === 'missing').choices, ['skip', 'nan']);
+    assert.equal(table.find((o) => o.name === 'clear-on-rise').kind, 'number');
     assert.deepEqual(noOptions(), { columns: '', series: '', 'max-series': '', delimiter: '', 'decimal-comma': false,
-                                    'keep-going': false });
+                                    percent: false, missing: '', 'clear-on-rise': '', 'keep-going': false });
 });
 
 test('a link carries any text and the options there and back', () => {
@@ -41,6 +44,7 @@ test('a link carries any text and the options there and back', () => {
         { ...noOptions(), delimiter: ';', 'decimal-comma': true, 'keep-going': true, columns: 'Zeit,Füllstand' },
         { ...noOptions(), delimiter: 'tab', series: 'a&b=c#%' },
         { ...noOptions(), series: 'tank', 'max-series': '3' },
+        { ...noOptions(), series: 'tank_id', percent: true, missing: 'skip', 'clear-on-rise': '0.2' },
     ];
     for (const values of options) {
         for (const text of [null, '', '0,0.9\n100,0.8\n', '# 50% full & rising?\n1,2\r\n', 'é,ü #\t+ =', '%41%']) {
