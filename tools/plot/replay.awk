@@ -27,7 +27,9 @@
 # samples and the least and greatest x. With PLOT_REPLAY_REDUCE="LO HI" (a
 # large replay, that range) each series keeps, in each of 600 columns
 # of x (two pixels each), only its lowest and highest level, and one bar in every eight
-# columns: what the picture's pixels can show, as the page does.
+# columns: what the picture's pixels can show, as the page does. The lines
+# then go to lines.unsorted, a series' points in order but the series
+# mixed: plot-replay sorts them into lines.dat.
 # An x that the replay program repeated as an ISO 8601 date and time is
 # drawn at its Unix seconds: the program's rule (engine/iso_time.cpp), to
 # the precision a picture needs; tests/plot holds the two to each other.
@@ -52,9 +54,11 @@ function days_from_civil(y, m, d,    era, yoe, doy) {
 # in Unix seconds: YYYY-MM-DD, then T or a space and hh:mm[:ss[.fff]], and
 # Z, +hh:mm, +hhmm or +hh; UTC without a zone.
 function iso_seconds(s,    t, rest, zone, sign, z, frac) {
+    # Many rows share a time (every tank's sample of one minute).
+    if (s in iso_seen) return iso_seen[s]
     t = days_from_civil(substr(s, 1, 4) + 0, substr(s, 6, 2) + 0, substr(s, 9, 2) + 0) * 86400
     rest = substr(s, 12)
-    if (rest == "") return t
+    if (rest == "") return iso_seen[s] = t
     zone = 0
     if (match(rest, /[Zz+-]/)) {
         z = substr(rest, RSTART)
@@ -70,10 +74,21 @@ function iso_seconds(s,    t, rest, zone, sign, z, frac) {
         frac = ("0." substr(rest, RSTART + 1)) + 0
         rest = substr(rest, 1, RSTART - 1)
     }
-    return t + substr(rest, 1, 2) * 3600 + substr(rest, 4, 2) * 60 + substr(rest, 7, 2) - zone + frac
+    return iso_seen[s] = t + substr(rest, 1, 2) * 3600 + substr(rest, 4, 2) * 60 + substr(rest, 7, 2) - zone + frac
 }
 function is_date(s) {
     return substr(s, 5, 1) == "-" && s ~ /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]/
+}
+# A reduced series' column as points of its line, in the order of x; plot-replay
+# sorts them by series, each series' in the order written.
+function flush_column(k) {
+    if (low_x[k] + 0 <= high_x[k] + 0) {
+        print low_x[k], low_y[k], k > lines_file
+        if (high_x[k] != low_x[k]) print high_x[k], high_y[k], k > lines_file
+    } else {
+        print high_x[k], high_y[k], k > lines_file
+        print low_x[k], low_y[k], k > lines_file
+    }
 }
 function kind(s,    c) {  # 0 a finite number, 1 inf, -1 -inf, 2 not a number
     # Most fields start with a digit: no regular expression for them.
@@ -192,6 +207,8 @@ BEGIN {
         only_count = split(ENVIRON["PLOT_REPLAY_ONLY"], only_list, ",")
         for (i = 1; i <= only_count; i++) wanted[only_list[i]] = i
     }
+    samples_file = out "/samples.dat"
+    lines_file = out (reduce ? "/lines.unsorted" : "/lines.dat")
     printf "" > (out "/samples.dat"); printf "" > (out "/lines.dat"); printf "" > (out "/texts.dat")
 }
 # The range of x alone: the header, clears and messages are no samples.
@@ -218,7 +235,7 @@ merged && pending == "" && (m = message($0)) {
     line = pending == "" ? $0 : pending "\n" $0
     if (open_quote(line)) { pending = line; next }
     pending = ""
-    sub(/\r$/, "", line)
+    if (substr(line, length(line)) == "\r") line = substr(line, 1, length(line) - 1)
 }
 !header {
     header = 1
@@ -257,28 +274,31 @@ line == "" {
     }
     if (split(line, field, ",") != 3) refuse("'" shown(line, 1) "', not a result")
     samples++
-    if (is_date(field[1])) { dates = 1; field[1] = sprintf("%.17g", iso_seconds(field[1])) }
+    if (field[1] in iso_text) field[1] = iso_text[field[1]]
+    else if (is_date(field[1])) {
+        dates = 1
+        field[1] = iso_text[field[1]] = sprintf("%.17g", iso_seconds(field[1]))
+    }
     if (kind(field[1]) != 0) { left_out++; next }
     if (first_x == "") first_x = field[1]
     ky = kind(field[2])
     finite = kind(field[3]) == 0
     if (reduce) {
         c = int((field[1] - bounds[1]) / column_width)
-        bar_key = s SUBSEP int(c / 8)
-        if (ky != 0 || !(bar_key in bar)) {
-            bar[bar_key]
+        if (ky != 0 || !(s in bar_column) || int(c / 8) != bar_column[s]) {
+            bar_column[s] = int(c / 8)
             printf "%s %s %s %d %d %d\n", field[1], ky == 0 ? field[2] : 0, finite ? field[3] : 0, s, ky, finite \
-                > (out "/samples.dat")
+                > samples_file
         }
         if (ky != 0) { has[ky] = 1; next }
-        key = s SUBSEP c
+        # Each series' current column: its lowest and highest level so far.
         y = field[2] + 0
-        if (!(key in low_y)) {
-            low_x[key] = high_x[key] = field[1]; low_y[key] = high_y[key] = y
-            if (!(s in first_column) || c < first_column[s]) first_column[s] = c
-            if (!(s in last_column) || c > last_column[s]) last_column[s] = c
-        } else if (y < low_y[key]) { low_y[key] = y; low_x[key] = field[1] }
-        else if (y > high_y[key]) { high_y[key] = y; high_x[key] = field[1] }
+        if (!(s in column_of) || c != column_of[s]) {
+            if (s in column_of) flush_column(s)
+            column_of[s] = c
+            low_x[s] = high_x[s] = field[1]; low_y[s] = high_y[s] = y
+        } else if (y < low_y[s]) { low_y[s] = y; low_x[s] = field[1] }
+        else if (y > high_y[s]) { high_y[s] = y; high_x[s] = field[1] }
         levels++
         next
     }
@@ -298,25 +318,8 @@ END {
     if (text_only) exit 0
     if (code) exit code
     if (range_only) { printf "%d %.17g %.17g\n", range_n, range_lo, range_hi; exit 0 }
-    if (reduce) {
-        # Each series' line through its columns' lowest and highest levels, in the order of x.
-        blocks = 0
-        for (k = 0; k < series; k++) {
-            if (!(k in first_column)) continue
-            if (blocks++) print "" > (out "/lines.dat")
-            for (c = first_column[k]; c <= last_column[k]; c++) {
-                key = k SUBSEP c
-                if (!(key in low_y)) continue
-                if (low_x[key] + 0 <= high_x[key] + 0) {
-                    print low_x[key], low_y[key], k > (out "/lines.dat")
-                    if (high_x[key] != low_x[key]) print high_x[key], high_y[key], k > (out "/lines.dat")
-                } else {
-                    print high_x[key], high_y[key], k > (out "/lines.dat")
-                    print low_x[key], low_y[key], k > (out "/lines.dat")
-                }
-            }
-        }
-    }
+    # The reduced lines' last columns; plot-replay puts each series' points together.
+    if (reduce) for (k in column_of) flush_column(k)
     if (only_count && !named) exit 7
     if (only_count) {
         for (i = 1; i <= only_count; i++)
