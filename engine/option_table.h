@@ -4,7 +4,7 @@
 //   - the program's command line (tools/replay/options.cpp: CLI11 options
 //     and the option lines of --help),
 //   - the Python package's keyword arguments of quillfen.replay()
-//     (python/native.cpp hands the table to quillfen/_replay.py, which
+//     (python/quillfen/_native.cpp hands the table to _replay.py, which
 //     turns each kind of Python value into the text below),
 //   - the page's controls and link (tools/playground/replay_module.cpp
 //     exports the table; playground.js builds both from it).

@@ -15,21 +15,23 @@ std::string keyword(std::string_view name) {
     return "kw " + std::string(name);
 }
 
+// What the settings hold, in short: the delimiter, decimal comma, keep
+// going, the series limit, the series column and the x column.
+std::string held(const ReplaySettings& s) {
+    return std::string(1, s.delimiter) + " " + std::to_string(s.decimalComma) + std::to_string(s.keepGoing) +
+           " " + std::to_string(s.maxSeries) + " '" + s.series.name + "' " +
+           std::to_string(s.columns[0].number);
+}
+
 TEST(OptionTable, ValuesAreReadByEachRowsRuleInTheTablesOrder) {
     struct Case {
         const char* what;
         std::vector<OptionValue> given;
         const char* error;
-        // What the settings then hold.
-        char delimiter;
-        bool decimalComma;
-        bool keepGoing;
-        std::size_t maxSeries;
-        const char* seriesName;
-        std::size_t columnNumber;
+        std::string held;
     };
     const Case cases[] = {
-        {"nothing given", {}, "", ',', false, false, kDefaultMaxSeries, "", 0},
+        {"nothing given", {}, "", ", 00 10000 '' 0"},
         {"every option",
          {{"columns", "3,\"a,b\""},
           {"series", "tank"},
@@ -38,98 +40,48 @@ TEST(OptionTable, ValuesAreReadByEachRowsRuleInTheTablesOrder) {
           {"decimal-comma", ""},
           {"keep-going", ""}},
          "",
-         ';',
-         true,
-         true,
-         2,
-         "tank",
-         3},
+         "; 11 2 'tank' 3"},
         {"the last value of a name holds",
          {{"delimiter", "tab"}, {"delimiter", "|"}, {"max-series", "7"}, {"max-series", "999999999"}},
          "",
-         '|',
-         false,
-         false,
-         999999999,
-         "",
-         0},
+         "| 00 999999999 '' 0"},
         // The rules apply in the table's order: columns come before the delimiter.
         {"the first error in the table's order",
          {{"delimiter", "ab"}, {"columns", "0,1"}},
          "--columns: there is no column 0; columns are counted from 1",
-         ',',
-         false,
-         false,
-         kDefaultMaxSeries,
-         "",
-         0},
+         ", 00 10000 '' 0"},
         {"a check of the settings after the rules",
          {{"decimal-comma", ""}},
          "--decimal-comma needs a --delimiter other than the comma, such as ';'",
-         ',',
-         true,
-         false,
-         kDefaultMaxSeries,
-         "",
-         0},
+         ", 10 10000 '' 0"},
         {"a name not in the table",
          {{"keep-going", ""}, {"library", "x"}},
          "there is no option --library",
-         ',',
-         false,
-         false,
-         kDefaultMaxSeries,
-         "",
-         0},
+         ", 00 10000 '' 0"},
         {"max-series of no number",
          {{"max-series", "12x"}},
          "--max-series takes a number from 1 to 999999999, found '12x'",
-         ',',
-         false,
-         false,
-         kDefaultMaxSeries,
-         "",
-         0},
+         ", 00 10000 '' 0"},
         {"max-series 0",
          {{"max-series", "000"}},
          "--max-series takes a number from 1 to 999999999, found '000'",
-         ',',
-         false,
-         false,
-         kDefaultMaxSeries,
-         "",
-         0},
+         ", 00 10000 '' 0"},
         {"max-series too large",
          {{"max-series", "1000000000"}},
          "--max-series takes a number from 1 to 999999999, found '1000000000'",
-         ',',
-         false,
-         false,
-         kDefaultMaxSeries,
-         "",
-         0},
+         ", 00 10000 '' 0"},
         {"a delimiter of two characters",
          {{"delimiter", "ab"}},
          "--delimiter takes one character that is not part of a number, a quote or a comment, such as ';', "
          "tab "
          "or space: 'ab'",
-         '\0',
-         false,
-         false,
-         kDefaultMaxSeries,
-         "",
-         0},
+         std::string(1, '\0') + " 00 10000 '' 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReplaySettings settings;
         EXPECT_EQ(readReplayOptions(c.given, settings), c.error);
-        EXPECT_EQ(settings.delimiter, c.delimiter);
-        EXPECT_EQ(settings.decimalComma, c.decimalComma);
-        EXPECT_EQ(settings.keepGoing, c.keepGoing);
-        EXPECT_EQ(settings.maxSeries, c.maxSeries);
-        EXPECT_EQ(settings.series.name, c.seriesName);
-        EXPECT_EQ(settings.columns[0].number, c.columnNumber);
+        EXPECT_EQ(held(settings), c.held);
     }
 }
 

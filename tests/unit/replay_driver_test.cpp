@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "option_table.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -94,9 +96,7 @@ TEST(ReplayDriver, AReadErrorInterruptsTheReplay) {
 // engine stops.
 TEST(ReplayDriver, PiecesStopWhereTheEngineStops) {
     ReplaySettings settings;
-    settings.seriesGiven = true;
-    settings.series.number = 1;
-    settings.maxSeries = 1;
+    ASSERT_EQ(readReplayOptions({{"series", "1"}, {"max-series", "1"}}, settings), "");
     TextSink sink;
     ReplayDriver driver(settings, add, clear, sink);
     EXPECT_TRUE(driver.feed("a,0,0.9\n"));
