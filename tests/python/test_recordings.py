@@ -440,3 +440,38 @@ def test_a_loggers_export_through_pandas():
     got = quillfen.intervals(stamps, fractions, series=frame.key, clear_on_rise=0.2)
     assert bit_list(got) == [bits(e[3]) for e in expected]
     assert len(levels) == 3000
+
+
+def test_random_instants_through_the_program_and_numpy_alike(tmp_path):
+    """Times at random, to the nanosecond, in every zone form: the program's
+    reading of the text and the array path's of the same instant as
+    datetime64[ns] are the same bits, and the exact instant's nearest double."""
+    import datetime
+    from fractions import Fraction
+
+    rng = random.Random(35)
+    lines, ticks = [], []
+    for _ in range(2000):
+        ns = rng.randrange(-2208988800 * 10**9, 4102444800 * 10**9)
+        ticks.append(ns)
+        offset = rng.randrange(-14 * 60, 14 * 60 + 1, 15)
+        wall = datetime.datetime(1970, 1, 1) + datetime.timedelta(microseconds=ns // 1000, minutes=offset)
+        digits = rng.choice([0, 1, 3, 6, 9])
+        fraction = f"{ns % 10**9:09d}"[:digits]
+        if int(f"{ns % 10**9:09d}"[digits:] or 0):
+            # Only the digits written are the instant: take it as written.
+            ticks[-1] = ns - ns % 10**(9 - digits)
+        sign = "+" if offset >= 0 else "-"
+        hours, minutes = divmod(abs(offset), 60)
+        zone = rng.choice(["Z" if offset == 0 else f"{sign}{hours:02d}:{minutes:02d}", f"{sign}{hours:02d}{minutes:02d}",
+                           f"{sign}{hours:02d}:{minutes:02d}"])
+        text = wall.strftime("%Y-%m-%d") + rng.choice("T ") + wall.strftime("%H:%M:%S") + \
+            (("." + fraction) if digits else "") + zone
+        lines.append(f"{text},0.5")
+    path = tmp_path / "instants.csv"
+    path.write_text("\n".join(lines) + "\n")
+    replayed = quillfen.replay(path)
+    expected = [bits(float(Fraction(t, 10**9))) for t in ticks]
+    assert bit_list(replayed.x) == expected
+    assert bit_list(quillfen._arrays.time_column(numpy.array(ticks, dtype=numpy.int64).view("datetime64[ns]"))) == \
+        expected
