@@ -465,6 +465,10 @@ class PassThrough(Case):
         self.assertIn("time (UTC)", strings)
         self.assertIn("2024-03-04", strings)
         self.assertIn("00:30", strings)
+        # A fraction after a comma, which the output quotes.
+        comma = self.draw_svg("--delimiter", ";", self.series("comma.csv", "2024-03-04T00:00:00,5Z;0.9\n"
+                                                              "2024-03-04T00:10:00,25Z;0.8\n"))
+        self.assertIn("time (UTC)", comma.strings())
         numeric = self.series("unix.csv", "time,level\n1709510400,0.9\n1709512200,0.85\n1709513100.5,0.8\n"
                               "1709513400,0.7\n")
         same = self.draw_svg("--epoch", numeric)

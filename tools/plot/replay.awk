@@ -217,7 +217,7 @@ range_only {
     if ($0 == "" || (merged && message($0))) next
     xt = $0
     if (range_named) { first_field(xt); xt = rest }
-    xt = substr(xt, 1, index(xt, ",") - 1)
+    xt = substr(xt, 1, 1) == "\"" ? first_field(xt) : substr(xt, 1, index(xt, ",") - 1)
     if (is_date(xt)) xt = iso_seconds(xt)
     else if (kind(xt) != 0) next
     xv = xt + 0
@@ -272,7 +272,12 @@ line == "" {
         series = s + 1
         open_series = 1
     }
-    if (split(line, field, ",") != 3) refuse("'" shown(line, 1) "', not a result")
+    if (substr(line, 1, 1) == "\"") {
+        # A time quoted for the comma of its fraction (2024-03-04T00:00:00,5Z).
+        quoted = first_field(line)
+        if (split(rest, field, ",") != 2) refuse("'" shown(line, 1) "', not a result")
+        field[3] = field[2]; field[2] = field[1]; field[1] = quoted
+    } else if (split(line, field, ",") != 3) refuse("'" shown(line, 1) "', not a result")
     samples++
     if (field[1] in iso_text) field[1] = iso_text[field[1]]
     else if (is_date(field[1])) {
