@@ -175,7 +175,7 @@ const Case kCases[] = {
      "x,y,interval\n0,inf,?\n",
      "",
      0,
-     {{0, 0, 1.0 / 0.0, false}}},
+     {{0, 0, std::numeric_limits<double>::infinity(), false}}},
     {"empty fields skipped, counted once at the end",
      skip,
      "0,0.9\n50,\n,0.85\n100,0.8\n",
