@@ -304,8 +304,9 @@ def test_empty():
     ([0, 1], [2**70, True], None, TypeError, "y must hold real numbers, but y\\[1\\] is True"),
     ([0, 1], numpy.array([True, False]), None, TypeError, "y must hold real numbers"),
     ([0, 1], numpy.array([1 + 1j, 2]), None, TypeError, "y must hold real numbers"),
-    (numpy.array(["2026-01-01", "2026-01-02"], dtype="datetime64[s]"), [0.5, 0.4], None, TypeError,
-     "x must hold real numbers"),
+    # Times are x's alone (test_recordings.py); a level is a number.
+    ([0, 1], numpy.array(["2026-01-01", "2026-01-02"], dtype="datetime64[s]"), None, TypeError,
+     "y must hold real numbers"),
     ([0, 1], [0.5, 0.4], [["a"], {}], TypeError, "series\\[0\\] is \\['a'\\] \\(list\\), which cannot be a series key"),
     ([0, 1], [0.5, 0.4], ["a", ["b"]], TypeError, "series\\[1\\] is \\['b'\\] \\(list\\), which cannot be a series key"),
     ([0, 1], [0.5, 0.4], ["a", Raising("hash")], ValueError, "series\\[1\\] is .*Raising.*hash or comparison failed: "
