@@ -1,0 +1,205 @@
+"""quillfen.intervals over a Dask DataFrame, partition by partition, with
+the bits it gives on the whole frame in one process.
+
+A series' window holds its last ten samples, so a partition's intervals
+depend on its own rows and on no more than nine samples of each series
+before it. Three steps, none of which moves a partition's rows:
+
+1. every partition alone, in parallel: for each of its series the last nine
+   samples since the series was last cleared in it, and what its first
+   sample needs to decide a clear (its level);
+2. a combine, partition after partition, of those summaries into each
+   series' last nine samples before the next partition (small: nine rows a
+   series);
+3. every partition again, in parallel: quillfen.intervals on the partition's
+   rows with the last samples before it of each of its series put in front,
+   whose results are then dropped.
+
+Dask is imported here only; the rest of the package does not need it.
+"""
+
+from __future__ import annotations
+
+import inspect
+from typing import Any, List, Optional, Tuple
+
+import numpy
+import pandas
+
+import quillfen
+
+from ._arrays import real_column, series_codes
+
+__all__ = ["intervals"]
+
+# The window holds ten samples: before a new one, nine of the past are kept.
+_KEPT = 9
+
+
+def intervals(frame: Any, x: str, y: str, series: Optional[str] = None, clear_on_rise: Optional[float] = None) -> Any:
+    """The interval of every row of frame, a Dask DataFrame whose partitions
+    are in the recording's order, as quillfen.intervals gives it for the
+    whole frame in one process.
+
+    x, y and series are column names; the columns take the types and rules
+    of quillfen.intervals (series=None makes all rows one series), and so
+    does clear_on_rise, which is passed on to it when not None.
+
+    Returns a Dask Series of float64, named "interval", with the frame's
+    index and divisions. Nothing is computed until it is; the task graph has
+    three tasks a partition and no shuffle. Run it on workers that are
+    processes: quillfen.intervals holds the package's lock while it runs, so
+    the threads of one process take turns.
+    """
+    import dask
+    import dask.dataframe
+
+    if not isinstance(frame, dask.dataframe.DataFrame):
+        raise TypeError(f"quillfen.dask.intervals(): frame must be a Dask DataFrame, not {type(frame).__name__}")
+    names = [x, y] if series is None else [x, y, series]
+    for role, name in zip(("x", "y", "series"), names):
+        if name not in frame.columns:
+            raise KeyError(f"quillfen.dask.intervals(): {role} column {name!r} is not in the frame "
+                           f"(columns: {', '.join(map(str, frame.columns))})")
+    if clear_on_rise is not None:
+        _check_clear_on_rise(clear_on_rise)
+        # As quillfen.intervals takes it: the comparison is of doubles.
+        clear_on_rise = float(clear_on_rise)
+
+    parts = frame[names].to_delayed()
+    summarise = dask.delayed(_summary, pure=True)
+    combine = dask.delayed(_combine, pure=True, nout=2)
+    finish = dask.delayed(_partition_intervals, pure=True)
+    results = []
+    state = None
+    for part in parts:
+        prefix, state = combine(state, summarise(part, x, y, series, clear_on_rise), clear_on_rise)
+        results.append(finish(part, prefix, x, y, series, clear_on_rise))
+    meta = pandas.Series([], dtype=numpy.float64, name="interval", index=frame._meta.index)
+    return dask.dataframe.from_delayed(results, meta=meta, divisions=frame.divisions, verify_meta=False)
+
+
+def _check_clear_on_rise(delta: Any) -> None:
+    """Refuses, before anything runs, a clear_on_rise that quillfen.intervals
+    would refuse on every partition, or that it does not take at all."""
+    if "clear_on_rise" not in inspect.signature(quillfen.intervals).parameters:
+        raise TypeError("quillfen.dask.intervals(): clear_on_rise is given, but this quillfen.intervals "
+                        "does not take it")
+    try:
+        quillfen.intervals([0.0], [0.5], clear_on_rise=delta)
+    except (TypeError, ValueError) as error:
+        raise type(error)(f"quillfen.dask.intervals(): {error}") from None
+
+
+def _joined(pieces: List[Any]) -> Any:
+    """The columns one after the other, with their dtype where they share
+    one; otherwise as Python objects, which keep every value as it was (an
+    integer beyond 2**53 too), where numpy would find a common dtype."""
+    if all(isinstance(p.dtype, numpy.dtype) and p.dtype == pieces[0].dtype for p in pieces):
+        return numpy.concatenate([numpy.asarray(p) for p in pieces])
+    if all(p.dtype == pieces[0].dtype for p in pieces):
+        return pandas.concat([pandas.Series(p) for p in pieces], ignore_index=True)
+    values: List[Any] = []
+    for p in pieces:
+        values.extend(pandas.Series(p).tolist())
+    joined = numpy.empty(len(values), dtype=object)
+    joined[:] = values
+    return joined
+
+
+def _rows(column: pandas.Series, positions: numpy.ndarray) -> pandas.Series:
+    return column.iloc[positions].reset_index(drop=True)
+
+
+def _summary(part: pandas.DataFrame, x: str, y: str, series: Optional[str], delta: Optional[float]) -> dict:
+    """What the partition tells the next ones about each of its series, in
+    the order of its series codes: one key, the first level, the number of
+    rows, whether it was cleared after its first row, and its last rows
+    since its last clear (at most nine: "g" its code, then x, y and level)."""
+    n = len(part)
+    levels = real_column(part[y], "y")
+    codes = numpy.zeros(n, dtype=numpy.intp) if series is None else series_codes(part[series])
+    count = int(codes.max()) + 1 if n else 0
+    # Radix sort where the codes fit 16 bits: stable, so each series' rows stay in order.
+    order = numpy.argsort(codes.astype(numpy.uint16) if count <= 1 << 16 else codes, kind="stable")
+    sorted_codes = codes[order]
+    positions = numpy.arange(n)
+    starts = numpy.flatnonzero(numpy.r_[True, sorted_codes[1:] != sorted_codes[:-1]]) if n else positions
+    ends = numpy.r_[starts[1:], n] - 1 if n else positions
+    cut = numpy.zeros(n, dtype=bool)
+    cut[starts] = True
+    if delta is not None:
+        ordered_levels = levels[order]
+        cut[1:] |= ordered_levels[1:] - ordered_levels[:-1] > delta
+    # The row of each series' last cut: its first row, or its last clear.
+    last_cut = numpy.maximum.accumulate(numpy.where(cut, positions, 0))[ends] if n else ends
+    first_kept = numpy.maximum(last_cut, ends - (_KEPT - 1))
+    kept = positions >= first_kept[sorted_codes]
+    tail = order[kept]
+    keys = (pandas.Series(numpy.zeros(count, dtype=numpy.int8)) if series is None
+            else _rows(part[series], order[starts]))
+    return {
+        "keys": keys,
+        "first_level": levels[order[starts]],
+        "count": ends - starts + 1,
+        "cleared": last_cut > starts,
+        "rows": pandas.DataFrame({"g": sorted_codes[kept], "x": _rows(part[x], tail), "y": _rows(part[y], tail),
+                                  "level": levels[tail]}),
+    }
+
+
+def _combine(state: Optional[dict], summary: dict, delta: Optional[float]) -> Tuple[pandas.DataFrame, dict]:
+    """The rows to put before the partition (the last rows, since their
+    last clear, of the series it has), and the state after it: one key a
+    series ("keys") and each series' last rows since its last clear, at most
+    nine, in order ("rows", "g" numbering the keys)."""
+    if state is None:
+        state = {"keys": summary["keys"].iloc[:0], "rows": summary["rows"].iloc[:0]}
+    old_keys, old_rows = state["keys"], state["rows"]
+    known, added = len(old_keys), len(summary["keys"])
+    # One numbering of the old keys and the partition's, by the package's own rule of what is one series.
+    codes = series_codes(_joined([old_keys, summary["keys"]])) if known + added else numpy.zeros(0, numpy.intp)
+    state_of_code = numpy.full(int(codes.max()) + 1 if len(codes) else 0, -1, dtype=numpy.intp)
+    state_of_code[codes[:known]] = numpy.arange(known)
+    matched = state_of_code[codes[known:]]
+
+    g = old_rows["g"].to_numpy()
+    in_partition = numpy.zeros(known, dtype=bool)
+    in_partition[matched[matched >= 0]] = True
+    before = in_partition[g]
+    prefix = pandas.DataFrame({"key": _rows(old_keys, g[before]), "x": old_rows["x"][before].reset_index(drop=True),
+                               "y": old_rows["y"][before].reset_index(drop=True)})
+
+    # How many old rows each series keeps: all those of a series the partition lacks; none after a
+    # clear in the partition; else as many as its own rows leave room for.
+    row_ends = numpy.r_[numpy.flatnonzero(g[1:] != g[:-1]), len(g) - 1] if len(g) else numpy.zeros(0, numpy.intp)
+    last_level = numpy.full(known, numpy.nan)
+    last_level[g[row_ends]] = old_rows["level"].to_numpy()[row_ends]
+    keep = numpy.full(known, _KEPT, dtype=numpy.intp)
+    has_old = matched >= 0
+    clears = summary["cleared"][has_old].copy()
+    if delta is not None:
+        clears |= summary["first_level"][has_old] - last_level[matched[has_old]] > delta
+    keep[matched[has_old]] = numpy.where(clears, 0, numpy.maximum(_KEPT - summary["count"][has_old], 0))
+    from_end = numpy.repeat(row_ends, numpy.diff(numpy.r_[-1, row_ends])) - numpy.arange(len(g))
+    staying = old_rows[from_end < keep[g]]
+
+    new_series = numpy.cumsum(~has_old) - 1 + known
+    renumbered = numpy.where(has_old, matched, new_series)
+    incoming = summary["rows"].assign(g=renumbered[summary["rows"]["g"].to_numpy()])
+    rows = pandas.concat([staying, incoming], ignore_index=True)
+    # Stable: within a series its old rows, then the partition's, each in order.
+    rows = rows.iloc[numpy.argsort(rows["g"].to_numpy(), kind="stable")].reset_index(drop=True)
+    keys = pandas.Series(_joined([old_keys, summary["keys"][~has_old]]))
+    return prefix, {"keys": keys, "rows": rows}
+
+
+def _partition_intervals(part: pandas.DataFrame, prefix: pandas.DataFrame, x: str, y: str, series: Optional[str],
+                         delta: Optional[float]) -> pandas.Series:
+    """quillfen.intervals on the partition with each series' earlier rows
+    before it, whose results are dropped."""
+    extra = len(prefix)
+    options = {} if delta is None else {"clear_on_rise": delta}
+    keys = None if series is None else _joined([prefix["key"], part[series]])
+    out = quillfen.intervals(_joined([prefix["x"], part[x]]), _joined([prefix["y"], part[y]]), keys, **options)
+    return pandas.Series(out[extra:], index=part.index, name="interval")
