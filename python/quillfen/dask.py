@@ -21,6 +21,7 @@ Dask is imported here only; the rest of the package does not need it.
 from __future__ import annotations
 
 import inspect
+import re
 from typing import Any, List, Optional, Tuple
 
 import numpy
@@ -72,9 +73,9 @@ def intervals(frame: Any, x: str, y: str, series: Optional[str] = None, clear_on
     finish = dask.delayed(_partition_intervals, pure=True)
     results = []
     state = None
-    for part in parts:
-        prefix, state = combine(state, summarise(part, x, y, series, clear_on_rise), clear_on_rise)
-        results.append(finish(part, prefix, x, y, series, clear_on_rise))
+    for index, part in enumerate(parts):
+        prefix, state = combine(state, summarise(part, index, x, y, series, clear_on_rise), clear_on_rise)
+        results.append(finish(part, index, prefix, x, y, series, clear_on_rise))
     meta = pandas.Series([], dtype=numpy.float64, name="interval", index=frame._meta.index)
     return dask.dataframe.from_delayed(results, meta=meta, divisions=frame.divisions, verify_meta=False)
 
@@ -89,6 +90,35 @@ def _check_clear_on_rise(delta: Any) -> None:
         quillfen.intervals([0.0], [0.5], clear_on_rise=delta)
     except (TypeError, ValueError) as error:
         raise type(error)(f"quillfen.dask.intervals(): {error}") from None
+
+
+def _codes(keys: Any) -> numpy.ndarray:
+    """Each key's series as a dense code from 0, by the package's own rule
+    of what is one series (series_codes, which may give codes with gaps, or
+    None with the count for keys all of one series)."""
+    found = series_codes(keys)
+    if isinstance(found, tuple):
+        count, found = found
+        if found is None:
+            return numpy.zeros(count, dtype=numpy.intp)
+    codes = numpy.asarray(found, dtype=numpy.intp)
+    if len(codes) == 0:
+        return codes
+    taken = numpy.bincount(codes) > 0
+    return codes if taken.all() else (numpy.cumsum(taken) - 1)[codes]
+
+
+def _in_partition(error: Exception, index: int, positions: Optional[numpy.ndarray] = None) -> Exception:
+    """The error of quillfen.intervals with the partition it comes from, and
+    positions (series[i], x[i], y[i]) counted in that partition: positions[i]
+    where the error counted otherwise."""
+    text = str(error)
+    if positions is not None:
+        text = re.sub(r"\b(series|x|y)\[(\d+)\]",
+                      lambda m: f"{m.group(1)}[{positions[int(m.group(2))]}]" if int(m.group(2)) < len(positions)
+                      else m.group(0), text)
+    text = text[len("intervals(): "):] if text.startswith("intervals(): ") else text
+    return type(error)(f"quillfen.dask.intervals(): partition {index} (positions counted in it): {text}")
 
 
 def _joined(pieces: List[Any]) -> Any:
@@ -111,14 +141,19 @@ def _rows(column: pandas.Series, positions: numpy.ndarray) -> pandas.Series:
     return column.iloc[positions].reset_index(drop=True)
 
 
-def _summary(part: pandas.DataFrame, x: str, y: str, series: Optional[str], delta: Optional[float]) -> dict:
+def _summary(part: pandas.DataFrame, index: int, x: str, y: str, series: Optional[str],
+             delta: Optional[float]) -> dict:
     """What the partition tells the next ones about each of its series, in
-    the order of its series codes: one key, the first level, the number of
-    rows, whether it was cleared after its first row, and its last rows
-    since its last clear (at most nine: "g" its code, then x, y and level)."""
+    the order of its series codes: one key, the row where it first appears,
+    the first level, the number of rows, whether it was cleared after its
+    first row, and its last rows since its last clear (at most nine: "g" its
+    code, then x, y and level)."""
     n = len(part)
-    levels = real_column(part[y], "y")
-    codes = numpy.zeros(n, dtype=numpy.intp) if series is None else series_codes(part[series])
+    try:
+        levels = real_column(part[y], "y")
+        codes = numpy.zeros(n, dtype=numpy.intp) if series is None else _codes(part[series])
+    except (TypeError, ValueError) as error:
+        raise _in_partition(error, index) from None
     count = int(codes.max()) + 1 if n else 0
     # Radix sort where the codes fit 16 bits: stable, so each series' rows stay in order.
     order = numpy.argsort(codes.astype(numpy.uint16) if count <= 1 << 16 else codes, kind="stable")
@@ -139,7 +174,9 @@ def _summary(part: pandas.DataFrame, x: str, y: str, series: Optional[str], delt
     keys = (pandas.Series(numpy.zeros(count, dtype=numpy.int8)) if series is None
             else _rows(part[series], order[starts]))
     return {
+        "index": index,
         "keys": keys,
+        "first_row": order[starts],
         "first_level": levels[order[starts]],
         "count": ends - starts + 1,
         "cleared": last_cut > starts,
@@ -156,12 +193,18 @@ def _combine(state: Optional[dict], summary: dict, delta: Optional[float]) -> Tu
     if state is None:
         state = {"keys": summary["keys"].iloc[:0], "rows": summary["rows"].iloc[:0]}
     old_keys, old_rows = state["keys"], state["rows"]
-    known, added = len(old_keys), len(summary["keys"])
-    # One numbering of the old keys and the partition's, by the package's own rule of what is one series.
-    codes = series_codes(_joined([old_keys, summary["keys"]])) if known + added else numpy.zeros(0, numpy.intp)
+    known = len(old_keys)
+    # One numbering of the old keys and the partition's, by the package's own rule of what is one
+    # series; the partition's in the order they appear, so that a clash is found where it first is.
+    appearing = numpy.argsort(summary["first_row"], kind="stable")
+    try:
+        codes = _codes(_joined([old_keys, summary["keys"].iloc[appearing]]))
+    except (TypeError, ValueError) as error:
+        raise _in_partition(error, summary["index"], numpy.r_[numpy.full(known, -1), summary["first_row"][appearing]])
     state_of_code = numpy.full(int(codes.max()) + 1 if len(codes) else 0, -1, dtype=numpy.intp)
     state_of_code[codes[:known]] = numpy.arange(known)
-    matched = state_of_code[codes[known:]]
+    matched = numpy.empty(len(appearing), dtype=numpy.intp)
+    matched[appearing] = state_of_code[codes[known:]]
 
     g = old_rows["g"].to_numpy()
     in_partition = numpy.zeros(known, dtype=bool)
@@ -194,12 +237,17 @@ def _combine(state: Optional[dict], summary: dict, delta: Optional[float]) -> Tu
     return prefix, {"keys": keys, "rows": rows}
 
 
-def _partition_intervals(part: pandas.DataFrame, prefix: pandas.DataFrame, x: str, y: str, series: Optional[str],
-                         delta: Optional[float]) -> pandas.Series:
+def _partition_intervals(part: pandas.DataFrame, index: int, prefix: pandas.DataFrame, x: str, y: str,
+                         series: Optional[str], delta: Optional[float]) -> pandas.Series:
     """quillfen.intervals on the partition with each series' earlier rows
     before it, whose results are dropped."""
     extra = len(prefix)
     options = {} if delta is None else {"clear_on_rise": delta}
     keys = None if series is None else _joined([prefix["key"], part[series]])
-    out = quillfen.intervals(_joined([prefix["x"], part[x]]), _joined([prefix["y"], part[y]]), keys, **options)
+    try:
+        out = quillfen.intervals(_joined([prefix["x"], part[x]]), _joined([prefix["y"], part[y]]), keys, **options)
+    except (TypeError, ValueError) as error:
+        # Positions in the partition: the earlier rows in front passed in their own partitions.
+        positions = numpy.r_[numpy.full(extra, -1), numpy.arange(len(part))]
+        raise _in_partition(error, index, positions) from None
     return pandas.Series(out[extra:], index=part.index, name="interval")
