@@ -144,11 +144,16 @@ inline void prefetch(const void* p) {
 #endif
 }
 
-// _intervals(x, y, codes, out): x, y and out float64, codes intp numbered
-// densely from 0 or None for one series; all of one length.
+// _intervals(x, y, codes, out, rise): x, y and out float64, codes intp
+// numbered densely from 0 or None for one series; all of one length. rise
+// is clear_on_rise's delta, NaN for none.
 PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    if (nargs != 4) {
-        PyErr_Format(PyExc_TypeError, "_intervals() takes 4 arguments, %zd given", nargs);
+    if (nargs != 5) {
+        PyErr_Format(PyExc_TypeError, "_intervals() takes 5 arguments, %zd given", nargs);
+        return nullptr;
+    }
+    const double rise = PyFloat_AsDouble(args[4]);
+    if (rise == -1.0 && PyErr_Occurred()) {
         return nullptr;
     }
     Py_buffer x{}, y{}, codes{}, out{};
@@ -188,6 +193,7 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         Py_BEGIN_ALLOW_THREADS {
             std::lock_guard<std::mutex> lock(g_windowLock);
             quillfen::SeriesWindows windows(&::add, &::clear);
+            windows.setClearOnRise(rise);
             try {
                 if (series == nullptr) {
                     for (Py_ssize_t i = 0; i < n; ++i) {
@@ -524,7 +530,7 @@ PyMethodDef kMethods[] = {
      "add(x, y) -> float: records the sample in the process-wide window and returns the interval."},
     {"clear", nativeClear, METH_NOARGS, "clear(): empties the process-wide window."},
     {"_intervals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeIntervals)),
-     METH_FASTCALL, "_intervals(x, y, codes, out): the loop behind quillfen.intervals()."},
+     METH_FASTCALL, "_intervals(x, y, codes, out, rise): the loop behind quillfen.intervals()."},
     {"_replay", nativeReplay, METH_VARARGS, "_replay(path, name, ...): the engine behind quillfen.replay()."},
     {nullptr, nullptr, 0, nullptr},
 };

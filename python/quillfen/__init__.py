@@ -9,6 +9,8 @@ its results as numpy columns.
 
 from __future__ import annotations
 
+import math
+import numbers
 from typing import TYPE_CHECKING, Any, Optional, Tuple
 
 from . import _native
@@ -32,7 +34,7 @@ def clear() -> None:
     _native.clear()
 
 
-def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
+def intervals(x: Any, y: Any, series: Optional[Any] = None, clear_on_rise: Optional[float] = None) -> numpy.ndarray:
     """The interval of every sample, in order, as if each were added in turn.
 
     x and y are one-dimensional sequences of real numbers of one length:
@@ -40,6 +42,12 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
     NaN and infinite values go through as add() takes them. Each distinct
     value of series is a series of its own, with its own window from empty
     whatever the interleaving; series=None makes all samples one series.
+
+    clear_on_rise=DELTA marks refills: a level more than DELTA above the
+    previous level of its series (y - previous > DELTA in doubles, previous
+    being that series' last level since it was cleared; a NaN compares
+    false) clears that series before the sample is added, as
+    quillfen-replay --clear-on-rise DELTA does.
 
     Returns a new float64 array. The process-wide window is empty when this
     returns, whatever it held before.
@@ -57,9 +65,22 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
         codes = series_codes(series)
         if len(codes) != len(xs):
             raise ValueError(f"intervals(): x has {len(xs)} values but series has {len(codes)}")
+    rise = _rise_delta(clear_on_rise, "intervals()")
     out = numpy.empty(len(xs), dtype=numpy.float64)
-    _native._intervals(xs, ys, codes, out)
+    _native._intervals(xs, ys, codes, out, rise)
     return out
+
+
+def _rise_delta(delta: Any, caller: str) -> float:
+    """clear_on_rise as the engine takes it: a number of at least 0, or NaN for none."""
+    if delta is None:
+        return math.nan
+    if isinstance(delta, bool) or not isinstance(delta, numbers.Real):
+        raise TypeError(f"{caller}: clear_on_rise must be a real number, not {delta!r}")
+    value = float(delta)
+    if not value >= 0.0:
+        raise ValueError(f"{caller}: clear_on_rise must be at least 0, not {delta!r}")
+    return value
 
 
 def replay(path: Any, *, columns: Optional[Tuple[Column, Column]] = None, series: Optional[Column] = None,

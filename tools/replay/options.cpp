@@ -9,7 +9,8 @@ namespace quillfen {
 
 const char* const kReplayUsage =
     "usage: quillfen-replay [--library PATH] [--columns X,Y] [--series COLUMN] [--max-series N] "
-    "[--delimiter CHAR] [--decimal-comma] [--keep-going] [FILE]\n"
+    "[--delimiter CHAR] [--decimal-comma] [--percent] [--missing skip|nan] [--clear-on-rise DELTA] "
+    "[--keep-going] [FILE]\n"
     "\n"
     "Replays a series of samples through the library and prints, for each\n"
     "sample, the interval until the next check as CSV: x,y,interval. An\n"
@@ -26,6 +27,13 @@ const char* const kReplayUsage =
     "CR and hold at most 1048576 bytes. Without FILE, or with -, the samples\n"
     "are read from standard input; each result is written as soon as no\n"
     "more input is waiting. The output always has commas and decimal points.\n"
+    "x may be a date and time as ISO 8601 writes it, such as\n"
+    "2024-03-04T00:00:00Z or 2024-03-04 00:00:00.5+01:00 (a zone Z, +01:00,\n"
+    "+0100 or -05:00; without one the time is UTC), read as Unix seconds;\n"
+    "the output repeats it as written. Times are meant in seconds: the floor\n"
+    "of 60 and the ceilings are seconds. With --series, a line whose level\n"
+    "is the word clear clears that series alone. The first level above 1.5\n"
+    "is warned of once: levels are fractions of full, unless --percent.\n"
     "\n"
     "  --library PATH    load the library from PATH instead of the one\n"
     "                    installed beside this program\n"
@@ -45,6 +53,14 @@ const char* const kReplayUsage =
     "                    tabs, as in aligned columns\n"
     "  --decimal-comma   numbers take a decimal comma (0,5), with a delimiter\n"
     "                    other than the comma\n"
+    "  --percent         levels are percentages: 77.62 is read as 0.7762\n"
+    "  --missing skip|nan  a line with an empty x or y field: skip it (their\n"
+    "                    count is printed at the end), or add an empty level\n"
+    "                    as NaN (an empty x stays a bad line); without it,\n"
+    "                    an empty field is a bad line\n"
+    "  --clear-on-rise DELTA  a level more than DELTA above its series' last\n"
+    "                    level since it was cleared (a refill) clears that\n"
+    "                    series before it is added\n"
     "  --keep-going      report a bad line, skip it and go on; the number of\n"
     "                    lines skipped is printed at the end\n"
     "  --version         print the version\n"
@@ -75,6 +91,11 @@ std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptio
     const CLI::Option* maxSeriesOption = app.add_option("--max-series", maxSeries)->type_name("N");
     app.add_flag("--decimal-comma", settings.decimalComma);
     app.add_flag("--keep-going", settings.keepGoing);
+    app.add_flag("--percent", settings.percent);
+    std::string missing;
+    const CLI::Option* missingOption = app.add_option("--missing", missing)->type_name("skip|nan");
+    std::string rise;
+    const CLI::Option* riseOption = app.add_option("--clear-on-rise", rise)->type_name("DELTA");
     const CLI::Option* versionOption = app.add_flag("--version");
     app.add_option("FILE", options.file);
 
@@ -125,6 +146,18 @@ std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptio
             return "--max-series takes a number from 1 to 999999999, found " + inQuotes(maxSeries);
         }
         settings.maxSeries = std::stoul(maxSeries);
+    }
+    if (missingOption->count() != 0) {
+        const std::string error = parseMissing(missing, "--missing", settings.missing);
+        if (!error.empty()) {
+            return error;
+        }
+    }
+    if (riseOption->count() != 0) {
+        const std::string error = parseClearOnRise(rise, "--clear-on-rise", settings.clearOnRise);
+        if (!error.empty()) {
+            return error;
+        }
     }
     settings.inputName = options.file;
     return checkSettings(settings);

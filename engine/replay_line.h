@@ -8,15 +8,29 @@
 #include <string_view>
 #include <vector>
 
+#include "result_writer.h"
+
 namespace quillfen {
 
 enum class LineKind {
-    kSkip,    // empty, blank or a # comment
-    kClear,   // the word clear
-    kSample,  // x and y read as numbers
-    kNames,   // the x and y fields are both names, such as a header time,level
-    kError,   // anything else; message says what is wrong
+    kSkip,         // empty, blank or a # comment
+    kClear,        // the word clear
+    kSample,       // x and y read as numbers
+    kNames,        // the x and y fields are both names, such as a header time,level
+    kError,        // anything else; message says what is wrong
+    kMissing,      // an empty x or y field, with Missing::kSkip
+    kSeriesClear,  // with a series column, the level field holds the word clear
 };
+
+// What a line with an empty x or y field is.
+enum class Missing {
+    kBad,   // a bad line, whose message names --missing
+    kSkip,  // no sample: kMissing
+    kNan,   // an empty level is NaN; an empty time stays a bad line
+};
+
+// What the x column's first sample held: a column holds one kind.
+enum class TimeKind { kUnknown, kNumber, kDateTime };
 
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
@@ -32,15 +46,21 @@ struct LineFormat {
     // Exactly two fields, x and y; otherwise a line may have any number of
     // fields as long as the chosen ones are there.
     bool twoFields = true;
+    // Levels are read in percent (readPercent).
+    bool percent = false;
+    Missing missing = Missing::kBad;
 };
 
 struct ReplayLine {
     LineKind kind = LineKind::kSkip;
     double x = 0.0;
     double y = 0.0;
-    // The series column's value, unquoted (kSample and kNames only); valid
-    // until the next parse.
+    // The series column's value, unquoted (kSample, kNames and
+    // kSeriesClear only); valid until the next parse.
     std::string_view series;
+    // x as the line wrote it where it is a date and time, such as
+    // 2024-03-04T00:00:00Z, or empty where x is a number.
+    std::string_view xText;
     std::string message;
 };
 
@@ -52,7 +72,9 @@ class LineParser {
 
     // Parses a line without its line break (a trailing \r is ignored).
     // Numbers are read in the C locale: decimal or exponent form, or nan,
-    // inf and infinity in any case, each with an optional sign. A series
+    // inf and infinity in any case, each with an optional sign. An x that
+    // starts as a date (digits and '-') is read by readIsoTime(); the first
+    // sample's x decides what every later x must be, a number or a date. A series
     // value that starts with a UTF-8 byte order mark is an error: the caller
     // takes the mark off where one belongs.
     const ReplayLine& parse(std::string_view line);
@@ -72,6 +94,7 @@ class LineParser {
         quickTwo_ =
             format.twoFields && !format.decimalComma && (d == ',' || d == ';' || d == '\t' || d == '|');
     }
+    const LineFormat& format() const { return format_; }
 
   private:
     bool isBlank(char c) const {
@@ -90,7 +113,7 @@ class LineParser {
         return s;
     }
     // x and y of a line of two plain numbers, or false for fieldsOf().
-    bool readTwo(std::string_view line, double& x, double& y) const;
+    bool readTwo(std::string_view line, double& x, double& y);
     // x and y by split(), or false with the reason in the result's message.
     bool fieldsOf(std::string_view content, std::string_view (&fields)[2]);
     // Past the delimiter that ends a field at pos, and any blanks around it;
@@ -99,6 +122,9 @@ class LineParser {
 
     LineFormat format_;
     bool quickTwo_ = false;
+    TimeKind xKind_ = TimeKind::kUnknown;
+    // The level's text moved two places, for percent on the quick path.
+    std::string shifted_;
     ReplayLine result_;
     std::vector<std::string_view> fields_;
     // Quoted fields with a doubled "" inside, unquoted; reserved to the
@@ -106,31 +132,19 @@ class LineParser {
     std::string unquoted_;
 };
 
+// Reads the whole of text as a number as fields are read (C locale, a
+// decimal point, nan and inf): the double nearest the decimal written.
+// False if it is not one, or is beyond the double range.
+bool readDecimal(std::string_view text, double& value);
+
+// A level written in percent, such as 77.62: the text with its decimal
+// point moved two places left (0.7762), read once, so the result is the
+// double nearest the written decimal divided by 100. NaN and infinities are
+// read as they are. False as for readDecimal.
+bool readPercent(std::string_view text, double& value);
+
 // Parses one line in the default format: x,y.
 ReplayLine parseReplayLine(std::string_view line);
-
-// Appends text as a CSV field: as it is, or between quotes with every quote
-// doubled when it holds a comma, a quote, a CR or an LF.
-void appendCsvField(std::string& out, std::string_view text);
-
-// Appends text between single quotes, as messages show what was read: as
-// UTF-8 where it is valid UTF-8 and printable, every other byte as \xNN, and
-// a text longer than 40 bytes cut before a character, with its length given.
-void appendQuoted(std::string& out, std::string_view text);
-// The same as a string of its own (not "quoted": std::quoted would be found
-// for a std::string argument).
-std::string inQuotes(std::string_view text);
-
-// Room enough for the shortest form of any double, such as
-// -2.2250738585072014e-308 (24 characters).
-inline constexpr std::size_t kShortestMaxChars = 32;
-
-// Writes the shortest text that reads back to exactly this double at first,
-// which has room for kShortestMaxChars, and returns the end of it.
-char* writeShortest(char* first, double value);
-
-// Appends the shortest text that reads back to exactly this double.
-void appendShortest(std::string& out, double value);
 
 }  // namespace quillfen
 
