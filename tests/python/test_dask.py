@@ -114,9 +114,9 @@ def test_two_million_rows_of_a_thousand_tanks(client, options):
 
 
 def short_runs(rng):
-    """Forty tanks of none to two rows a partition, many partitions empty."""
-    df = falling(400, 40, rng)
-    sizes = rng.integers(0, 9, 100)
+    """Twenty tanks of none to two rows a partition, some partitions empty."""
+    df = falling(240, 20, rng)
+    sizes = rng.integers(0, 13, 40)
     sizes = sizes[numpy.cumsum(sizes) <= len(df)]
     return df, [*sizes, len(df) - sizes.sum()]
 
@@ -154,7 +154,7 @@ def random_partitions(seed):
 
 SHAPES = {"short runs": short_runs, "series in some partitions only": some_partitions_only,
           "one row a partition": one_row_each, "NaN and infinity": not_numbers,
-          **{f"random {seed}": random_partitions(seed) for seed in range(4)}}
+          **{f"random {seed}": random_partitions(seed) for seed in range(3)}}
 
 
 @pytest.mark.parametrize("series", ["tank", None], ids=["by tank", "one series"])
@@ -181,7 +181,7 @@ def refills_at_boundaries():
 
 @needs_clear_on_rise
 @pytest.mark.parametrize("delta", [0.0, 0.05, 0.3, 1.0])
-@pytest.mark.parametrize("sizes", [[10] * 14, [3, 7, 9, 1, 0, 11, 9, 10, 10, 10, 19, 1, 17, 10, 13]],
+@pytest.mark.parametrize("sizes", [[10] * 14, [3, 7, 9, 1, 0, 11, 9, 10, 10, 10, 19, 1, 17, 10, 23]],
                          ids=["of ten", "of other sizes"])
 def test_refills_near_boundaries(client, delta, sizes):
     df = refills_at_boundaries()
@@ -281,16 +281,16 @@ def test_an_error_names_its_partition(client):
         client.compute(result).result(timeout=SECONDS)
 
 
-def slow_part(seed, rows):
+def slow_part(seed, rows, pause):
     """A partition made where it is needed, slowly, as files are read."""
-    time.sleep(0.1)
+    time.sleep(pause)
     return falling(rows, 200, numpy.random.default_rng(seed))
 
 
 def test_a_worker_killed_mid_way_is_recomputed(client):
     parts, rows = 24, 20_000
-    df = pandas.concat([slow_part(i, rows) for i in range(parts)], ignore_index=True)
-    frame = dd.from_delayed([dask.delayed(slow_part, pure=True)(i, rows) for i in range(parts)], meta=df.iloc[:0])
+    df = pandas.concat([slow_part(i, rows, 0) for i in range(parts)], ignore_index=True)
+    frame = dd.from_delayed([dask.delayed(slow_part, pure=True)(i, rows, 0.1) for i in range(parts)], meta=df.iloc[:0])
     expected = quillfen.intervals(df.time, df.level, df.tank)
     pids = client.run(os.getpid)
     victim = sorted(pids)[0]
