@@ -8,9 +8,10 @@ before it. Three steps, none of which moves a partition's rows:
 1. every partition alone, in parallel: for each of its series the last nine
    samples since the series was last cleared in it, and what its first
    sample needs to decide a clear (its level);
-2. a combine, partition after partition, of those summaries into each
-   series' last nine samples before the next partition (small: nine rows a
-   series);
+2. merges of those summaries (small: nine rows a series) into, for each
+   partition, each series' last nine samples before it: pairs of
+   partitions, then pairs of pairs, and so on, so that the longest wait is
+   for a number of merges that grows as the logarithm of the partitions';
 3. every partition again, in parallel: quillfen.intervals on the partition's
    rows with the last samples before it of each of its series put in front,
    whose results are then dropped.
@@ -22,7 +23,7 @@ from __future__ import annotations
 
 import inspect
 import re
-from typing import Any, List, Optional, Tuple
+from typing import Any, List, Optional
 
 import numpy
 import pandas
@@ -67,15 +68,16 @@ def intervals(frame: Any, x: str, y: str, series: Optional[str] = None, clear_on
         # As quillfen.intervals takes it: the comparison is of doubles.
         clear_on_rise = float(clear_on_rise)
 
-    parts = frame[names].to_delayed()
-    summarise = dask.delayed(_summary, pure=True)
-    combine = dask.delayed(_combine, pure=True, nout=2)
+    parts = frame.to_delayed()
     finish = dask.delayed(_partition_intervals, pure=True)
-    results = []
-    state = None
-    for index, part in enumerate(parts):
-        prefix, state = combine(state, summarise(part, index, x, y, series, clear_on_rise), clear_on_rise)
-        results.append(finish(part, index, prefix, x, y, series, clear_on_rise))
+    # The summaries and their merges first: the partitions' intervals wait for them.
+    with dask.annotate(priority=1):
+        summaries = [dask.delayed(_summary, pure=True)(part, index, x, y, series, clear_on_rise)
+                     for index, part in enumerate(parts)]
+        merge = dask.delayed(_merged, pure=True)
+        before = _before_each(summaries, lambda earlier, later: merge(earlier, later, clear_on_rise))
+    results = [finish(part, index, state, x, y, series, clear_on_rise)
+               for index, (part, state) in enumerate(zip(parts, before))]
     meta = pandas.Series([], dtype=numpy.float64, name="interval", index=frame._meta.index)
     return dask.dataframe.from_delayed(results, meta=meta, divisions=frame.divisions, verify_meta=False)
 
@@ -124,7 +126,11 @@ def _in_partition(error: Exception, index: int, positions: Optional[numpy.ndarra
 def _joined(pieces: List[Any]) -> Any:
     """The columns one after the other, with their dtype where they share
     one; otherwise as Python objects, which keep every value as it was (an
-    integer beyond 2**53 too), where numpy would find a common dtype."""
+    integer beyond 2**53 too), where numpy would find a common dtype. Empty
+    columns count for nothing, and a column alone is given as it is."""
+    pieces = [p for p in pieces if len(p)] or pieces[:1]
+    if len(pieces) == 1:
+        return pieces[0]
     if all(isinstance(p.dtype, numpy.dtype) and p.dtype == pieces[0].dtype for p in pieces):
         return numpy.concatenate([numpy.asarray(p) for p in pieces])
     if all(p.dtype == pieces[0].dtype for p in pieces):
@@ -174,9 +180,9 @@ def _summary(part: pandas.DataFrame, index: int, x: str, y: str, series: Optiona
     keys = (pandas.Series(numpy.zeros(count, dtype=numpy.int8)) if series is None
             else _rows(part[series], order[starts]))
     return {
-        "index": index,
+        "first": index,
+        "last": index,
         "keys": keys,
-        "first_row": order[starts],
         "first_level": levels[order[starts]],
         "count": ends - starts + 1,
         "cleared": last_cut > starts,
@@ -185,69 +191,112 @@ def _summary(part: pandas.DataFrame, index: int, x: str, y: str, series: Optiona
     }
 
 
-def _combine(state: Optional[dict], summary: dict, delta: Optional[float]) -> Tuple[pandas.DataFrame, dict]:
-    """The rows to put before the partition (the last rows, since their
-    last clear, of the series it has), and the state after it: one key a
-    series ("keys") and each series' last rows since its last clear, at most
-    nine, in order ("rows", "g" numbering the keys)."""
-    if state is None:
-        state = {"keys": summary["keys"].iloc[:0], "rows": summary["rows"].iloc[:0]}
-    old_keys, old_rows = state["keys"], state["rows"]
-    known = len(old_keys)
-    # One numbering of the old keys and the partition's, by the package's own rule of what is one
-    # series; the partition's in the order they appear, so that a clash is found where it first is.
-    appearing = numpy.argsort(summary["first_row"], kind="stable")
+def _merged(earlier: dict, later: dict, delta: Optional[float]) -> dict:
+    """The summary of two runs of partitions one after the other, from
+    theirs: the same fields as _summary's, "first" and "last" the
+    partitions it spans."""
+    known = len(earlier["keys"])
+    # One numbering of both runs' keys, by the package's own rule of what is one series.
     try:
-        codes = _codes(_joined([old_keys, summary["keys"].iloc[appearing]]))
+        codes = _codes(_joined([earlier["keys"], later["keys"]]))
     except (TypeError, ValueError) as error:
-        raise _in_partition(error, summary["index"], numpy.r_[numpy.full(known, -1), summary["first_row"][appearing]])
-    state_of_code = numpy.full(int(codes.max()) + 1 if len(codes) else 0, -1, dtype=numpy.intp)
-    state_of_code[codes[:known]] = numpy.arange(known)
-    matched = numpy.empty(len(appearing), dtype=numpy.intp)
-    matched[appearing] = state_of_code[codes[known:]]
+        # Positions here count keys, not rows: the message names the keys.
+        text = re.sub(r";? at series\[\d+\]", "", str(error))
+        text = text[len("intervals(): "):] if text.startswith("intervals(): ") else text
+        raise type(error)(f"quillfen.dask.intervals(): in partitions {earlier['first']} to {later['last']}: "
+                          f"{text}") from None
+    earlier_of_code = numpy.full(int(codes.max()) + 1 if len(codes) else 0, -1, dtype=numpy.intp)
+    earlier_of_code[codes[:known]] = numpy.arange(known)
+    matched = earlier_of_code[codes[known:]]
+    both = matched >= 0
+    into = matched[both]
 
+    old_rows = earlier["rows"]
     g = old_rows["g"].to_numpy()
-    in_partition = numpy.zeros(known, dtype=bool)
-    in_partition[matched[matched >= 0]] = True
-    before = in_partition[g]
-    prefix = pandas.DataFrame({"key": _rows(old_keys, g[before]), "x": old_rows["x"][before].reset_index(drop=True),
-                               "y": old_rows["y"][before].reset_index(drop=True)})
-
-    # How many old rows each series keeps: all those of a series the partition lacks; none after a
-    # clear in the partition; else as many as its own rows leave room for.
     row_ends = numpy.r_[numpy.flatnonzero(g[1:] != g[:-1]), len(g) - 1] if len(g) else numpy.zeros(0, numpy.intp)
     last_level = numpy.full(known, numpy.nan)
     last_level[g[row_ends]] = old_rows["level"].to_numpy()[row_ends]
-    keep = numpy.full(known, _KEPT, dtype=numpy.intp)
-    has_old = matched >= 0
-    clears = summary["cleared"][has_old].copy()
+    # A series of both is cleared in the later run, or by a rise at its first row there.
+    clears = later["cleared"][both].copy()
     if delta is not None:
-        clears |= summary["first_level"][has_old] - last_level[matched[has_old]] > delta
-    keep[matched[has_old]] = numpy.where(clears, 0, numpy.maximum(_KEPT - summary["count"][has_old], 0))
+        clears |= later["first_level"][both] - last_level[into] > delta
+    # How many of its earlier rows a series keeps: all, where the later run lacks it; none after a
+    # clear there; else as many as its later rows leave room for.
+    keep = numpy.full(known, _KEPT, dtype=numpy.intp)
+    keep[into] = numpy.where(clears, 0, numpy.maximum(_KEPT - later["count"][both], 0))
     from_end = numpy.repeat(row_ends, numpy.diff(numpy.r_[-1, row_ends])) - numpy.arange(len(g))
     staying = old_rows[from_end < keep[g]]
 
-    new_series = numpy.cumsum(~has_old) - 1 + known
-    renumbered = numpy.where(has_old, matched, new_series)
-    incoming = summary["rows"].assign(g=renumbered[summary["rows"]["g"].to_numpy()])
+    renumbered = numpy.where(both, matched, numpy.cumsum(~both) - 1 + known)
+    incoming = later["rows"].assign(g=renumbered[later["rows"]["g"].to_numpy()])
     rows = pandas.concat([staying, incoming], ignore_index=True)
-    # Stable: within a series its old rows, then the partition's, each in order.
+    # Stable: within a series its earlier rows, then the later ones, each in order.
     rows = rows.iloc[numpy.argsort(rows["g"].to_numpy(), kind="stable")].reset_index(drop=True)
-    keys = pandas.Series(_joined([old_keys, summary["keys"][~has_old]]))
-    return prefix, {"keys": keys, "rows": rows}
+
+    count = earlier["count"].copy()
+    count[into] = numpy.minimum(count[into] + later["count"][both], _KEPT)
+    cleared = earlier["cleared"].copy()
+    cleared[into] |= clears
+    fresh = ~both
+    return {
+        "first": earlier["first"],
+        "last": later["last"],
+        "keys": pandas.Series(_joined([earlier["keys"], later["keys"][fresh]])).reset_index(drop=True),
+        "first_level": numpy.r_[earlier["first_level"], later["first_level"][fresh]],
+        "count": numpy.r_[count, numpy.minimum(later["count"][fresh], _KEPT)],
+        "cleared": numpy.r_[cleared, later["cleared"][fresh]],
+        "rows": rows,
+    }
 
 
-def _partition_intervals(part: pandas.DataFrame, index: int, prefix: pandas.DataFrame, x: str, y: str,
+def _before_each(summaries: List[Any], merge: Any) -> List[Any]:
+    """For each summary, the merged summary of all before it (None for the
+    first): pairs merged, the same asked of the pairs, and the odd ones
+    merged on, so that a partition waits for a number of merges that grows
+    as the logarithm of the partitions', not as their number."""
+    if len(summaries) == 1:
+        return [None]
+    pairs = [merge(summaries[i], summaries[i + 1]) for i in range(0, len(summaries) - 1, 2)]
+    if len(summaries) % 2:
+        pairs.append(summaries[-1])
+    before_pairs = _before_each(pairs, merge)
+    before = []
+    for i, summary in enumerate(summaries):
+        ahead = before_pairs[i // 2]
+        if i % 2 == 0:
+            before.append(ahead)
+        else:
+            before.append(summaries[i - 1] if ahead is None else merge(ahead, summaries[i - 1]))
+    return before
+
+
+def _partition_intervals(part: pandas.DataFrame, index: int, state: Optional[dict], x: str, y: str,
                          series: Optional[str], delta: Optional[float]) -> pandas.Series:
-    """quillfen.intervals on the partition with each series' earlier rows
-    before it, whose results are dropped."""
-    extra = len(prefix)
+    """quillfen.intervals on the partition with the earlier rows of each of
+    its series (from the state before it) in front, whose results are
+    dropped."""
     options = {} if delta is None else {"clear_on_rise": delta}
-    keys = None if series is None else _joined([prefix["key"], part[series]])
+    if state is None:
+        empty = {name: part[name].iloc[:0].reset_index(drop=True) for name in (x, y)}
+        state = {"keys": None if series is None else part[series].iloc[:0],
+                 "rows": pandas.DataFrame({"g": numpy.zeros(0, dtype=numpy.intp), "x": empty[x], "y": empty[y]})}
+    rows = state["rows"]
+    keys = None
+    if series is not None:
+        old_keys = state["keys"]
+        try:
+            codes = _codes(_joined([old_keys, part[series]]))
+        except (TypeError, ValueError) as error:
+            raise _in_partition(error, index, numpy.r_[numpy.full(len(old_keys), -1), numpy.arange(len(part))])
+        known = len(old_keys)
+        present = numpy.zeros(int(codes.max()) + 1 if len(codes) else 0, dtype=bool)
+        present[codes[known:]] = True
+        rows = rows[present[codes[:known]][rows["g"].to_numpy()]]
+        keys = _joined([_rows(old_keys, rows["g"].to_numpy()), part[series]])
+    extra = len(rows)
     try:
-        out = quillfen.intervals(_joined([prefix["x"], part[x]]), _joined([prefix["y"], part[y]]), keys, **options)
+        out = quillfen.intervals(_joined([rows["x"], part[x]]), _joined([rows["y"], part[y]]), keys, **options)
     except (TypeError, ValueError) as error:
         # Positions in the partition: the earlier rows in front passed in their own partitions.
-        positions = numpy.r_[numpy.full(extra, -1), numpy.arange(len(part))]
-        raise _in_partition(error, index, positions) from None
+        raise _in_partition(error, index, numpy.r_[numpy.full(extra, -1), numpy.arange(len(part))]) from None
     return pandas.Series(out[extra:], index=part.index, name="interval")

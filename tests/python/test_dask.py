@@ -105,10 +105,10 @@ def test_two_million_rows_of_a_thousand_tanks(client, options):
     df = falling(2_000_000, 1000, numpy.random.default_rng(36))
     frame = dd.from_pandas(df, npartitions=16, sort=False)
     result = quillfen.dask.intervals(frame, "time", "level", "tank", **options)
-    # A few tasks a partition (three steps, the column selection, the combine's two outputs), whatever the
+    # A few tasks a partition (its summary, two merges, its intervals, its place in the result), whatever the
     # rows, and nothing that moves them.
     layers = result.__dask_graph__().layers
-    assert len(result.__dask_graph__()) <= len(frame.__dask_graph__()) + 7 * frame.npartitions
+    assert len(result.__dask_graph__()) <= len(frame.__dask_graph__()) + 5 * frame.npartitions
     assert not [name for name in layers if any(word in name for word in ("shuffle", "set_index", "repartition"))]
     check_whole(client, frame, df, **options)
 
