@@ -70,10 +70,10 @@ def intervals(frame: Any, x: str, y: str, series: Optional[str] = None, clear_on
 
     parts = frame.to_delayed()
     finish = dask.delayed(_partition_intervals, pure=True)
-    # The summaries and their merges first: the partitions' intervals wait for them.
+    summaries = [dask.delayed(_summary, pure=True)(part, index, x, y, series, clear_on_rise)
+                 for index, part in enumerate(parts)]
+    # The merges first: the partitions' intervals wait for them.
     with dask.annotate(priority=1):
-        summaries = [dask.delayed(_summary, pure=True)(part, index, x, y, series, clear_on_rise)
-                     for index, part in enumerate(parts)]
         merge = dask.delayed(_merged, pure=True)
         before = _before_each(summaries, lambda earlier, later: merge(earlier, later, clear_on_rise))
     results = [finish(part, index, state, x, y, series, clear_on_rise)
