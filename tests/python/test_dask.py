@@ -242,6 +242,24 @@ def test_known_divisions_and_index_are_kept(client):
     check_whole(client, frame, df)
 
 
+def test_files_read_and_written_as_scale_md_shows(client, tmp_path):
+    """dd.read_csv of files named by time, the intervals assigned beside
+    the rows and written with to_csv: partitions of unknown divisions whose
+    indexes each start from 0."""
+    df = falling(3000, 30, numpy.random.default_rng(17))
+    for day, rows in enumerate(numpy.array_split(numpy.arange(len(df)), 5)):
+        df.iloc[rows].to_csv(tmp_path / f"tanks-2024-03-{day + 4:02}.csv", index=False, float_format=repr)
+    frame = dd.read_csv(str(tmp_path / "tanks-*.csv"), float_precision="round_trip")
+    frame = frame.assign(interval=quillfen.dask.intervals(frame, "time", "level", series="tank"))
+    for written in client.compute(frame.to_csv(str(tmp_path / "intervals-*.csv"), index=False, compute=False)):
+        written.result(timeout=SECONDS)
+    written = pandas.concat([pandas.read_csv(tmp_path / f"intervals-{i}.csv", float_precision="round_trip")
+                             for i in range(frame.npartitions)], ignore_index=True)
+    expected = quillfen.intervals(df.time, df.level, df.tank)
+    assert numpy.array_equal(bits(written.interval), bits(expected))
+    assert numpy.array_equal(bits(written.level), bits(df.level))
+
+
 @pytest.mark.skipif(not _takes_datetimes(), reason="quillfen.intervals does not take datetime64 times yet")
 def test_datetime_times(client):
     df = falling(400, 5, numpy.random.default_rng(9))
