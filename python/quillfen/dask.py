@@ -49,7 +49,8 @@ def intervals(frame: Any, x: str, y: str, series: Optional[str] = None, clear_on
 
     Returns a Dask Series of float64, named "interval", with the frame's
     index and divisions. Nothing is computed until it is; the task graph has
-    three tasks a partition and no shuffle. Run it on workers that are
+    a few tasks a partition (its summary, fewer than two merges of
+    summaries, its intervals) and no shuffle. Run it on workers that are
     processes: quillfen.intervals holds the package's lock while it runs, so
     the threads of one process take turns.
     """
