@@ -39,6 +39,10 @@ class ReplaySink {
     // through write(), in order with the results.
     virtual bool takesResults() const { return false; }
     virtual void result(const ReplayResult& result) { static_cast<void>(result); }
+
+    // True once the sink can take nothing more, such as an output that
+    // cannot be written: the driver (replay_driver.h) stops reading then.
+    virtual bool failed() const { return false; }
 };
 
 class ReplayEngine {

@@ -16,9 +16,13 @@ struct ReplayResult {
     unsigned long line;
     // The series column's value as read (no quotes), or empty without one.
     std::string_view series;
-    // The series' number, counted from 0 in order of first appearance since
-    // every series was last cleared; 0 without a series column.
+    // The series' number, counted from 0 in order of first appearance; a
+    // series keeps it for the whole replay, through every clear. 0 without a
+    // series column.
     std::size_t seriesNumber;
+    // How many times every series was cleared before this result: the
+    // output's empty lines before its line.
+    std::size_t epoch;
     double x;
     double y;
     double interval;

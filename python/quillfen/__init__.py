@@ -14,12 +14,13 @@ import numbers
 from typing import TYPE_CHECKING, Any, Optional, Tuple
 
 from . import _native
-from ._replay import Column, Replay
+from ._replay import Column, Replay  # noqa: F401 (Column: replay()'s columns)
+from ._stream import SeriesWindows
 
 if TYPE_CHECKING:
     import numpy
 
-__all__ = ["add", "clear", "intervals", "replay", "Replay", "__version__"]
+__all__ = ["add", "clear", "intervals", "replay", "Replay", "SeriesWindows", "__version__"]
 __version__: str = _native.library_version
 
 
@@ -49,15 +50,24 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None, clear_on_rise: Optio
     false) clears that series before the sample is added, as
     quillfen-replay --clear-on-rise DELTA does.
 
+    x may also hold times: numpy.datetime64 of any unit, a pandas datetime
+    column (naive taken as UTC, or with a zone) or Timestamp and datetime
+    objects, each as Unix seconds by the replay program's rule for ISO 8601
+    times (the double nearest the instant); NaT is NaN. A level above 1.5
+    gives one UserWarning a call: levels are fractions of full.
+
     Returns a new float64 array. The process-wide window is empty when this
     returns, whatever it held before.
     """
-    from ._arrays import real_column, series_codes
+    from ._arrays import real_column, series_codes, time_column, warn_of_percent
 
     import numpy
 
-    xs = real_column(x, "x")
+    xs = time_column(x)
+    if xs is None:
+        xs = real_column(x, "x")
     ys = real_column(y, "y")
+    warn_of_percent(ys)
     if len(ys) != len(xs):
         raise ValueError(f"intervals(): x has {len(xs)} values but y has {len(ys)}")
     codes = None
@@ -83,18 +93,21 @@ def _rise_delta(delta: Any, caller: str) -> float:
     return value
 
 
-def replay(path: Any, *, columns: Optional[Tuple[Column, Column]] = None, series: Optional[Column] = None,
-           delimiter: Optional[str] = None, decimal_comma: bool = False, keep_going: bool = False,
-           max_series: Optional[int] = None) -> Replay:
+def replay(path: Any, **options: Any) -> Replay:
     """Replays the recording at path as quillfen-replay does, with its options,
     and returns its results as numpy columns (a Replay: series, x, y,
     interval, line, bad_lines).
 
-    columns is the pair (x, y) of --columns, series the column of --series,
-    each a name from the header or a number counted from 1; delimiter is
-    that of --delimiter (';', 'tab', 'space', ...; a comma by default);
-    decimal_comma, keep_going and max_series (10000 by default) are
-    --decimal-comma, --keep-going and --max-series.
+    The options are the program's, as keywords with "_" for "-": a flag is
+    True or False; columns a pair (x, y) and series one column, each a name
+    from the header or a number counted from 1; a count an int; any other
+    value a str as the command line writes it:
+
+{options}
+
+    ISO 8601 times in the time column are read as the program reads them,
+    as Unix seconds in x. The program's warning of a level above 1.5
+    without percent is a UserWarning.
 
     A bad line raises ValueError with the program's message
     ("FILE:LINE: ..."), unless keep_going, where it is skipped and listed in
@@ -105,4 +118,15 @@ def replay(path: Any, *, columns: Optional[Tuple[Column, Column]] = None, series
     """
     from ._replay import run
 
-    return run(path, columns, series, delimiter, decimal_comma, keep_going, max_series)
+    return run(path, options)
+
+
+def _describe_replay() -> None:
+    # The keywords and their help, from the engine's table of options.
+    from ._replay import options_doc, signature
+
+    replay.__signature__ = signature()  # type: ignore[attr-defined]
+    replay.__doc__ = (replay.__doc__ or "").replace("{options}", options_doc())
+
+
+_describe_replay()

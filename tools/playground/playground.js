@@ -10,13 +10,31 @@
 
 // ---- the link --------------------------------------------------------------
 
-// The options, named and written as on the command line; the flags are
-// true or false.
-export const OPTION_NAMES = ['columns', 'series', 'delimiter', 'decimal-comma', 'keep-going'];
-const FLAGS = new Set(['decimal-comma', 'keep-going']);
+// The options, named and written as on the command line, as the replay
+// engine's table declares them (engine/option_table.h, exported by
+// quillfen-replay.wasm): [{ name, kind, value, default, choices, help }].
+// A flag's value is true or false, any other a text.
+let OPTIONS = [];
+
+// The table of the module (a WebAssembly.Module of quillfen-replay.wasm),
+// taken for the page's controls and link; returns it.
+export async function loadOptions(module) {
+    const { exports } = await WebAssembly.instantiate(module, {});
+    exports._initialize();
+    const address = exports.replayOptionTable();
+    const size = exports.replayOptionTableSize();
+    const text = new TextDecoder().decode(new Uint8Array(exports.memory.buffer, address, size));
+    OPTIONS = text.split('\n').filter((line) => line !== '').map((line) => {
+        const [name, kind, value, byDefault, choices, help] = line.split('\t');
+        return { name, kind, value, default: byDefault, choices: choices.split(' ').filter((c) => c !== ''), help };
+    });
+    return OPTIONS;
+}
+
+const isFlag = (name) => OPTIONS.some((option) => option.name === name && option.kind === 'flag');
 
 export function noOptions() {
-    return Object.fromEntries(OPTION_NAMES.map((name) => [name, FLAGS.has(name) ? false : '']));
+    return Object.fromEntries(OPTIONS.map(({ name, kind }) => [name, kind === 'flag' ? false : '']));
 }
 
 // What a fragment carries: { text, options } (text null where it has no
@@ -37,12 +55,12 @@ export function readFragment(hash) {
         }
         if (name === 'csv') {
             text = value ?? '';
-        } else if (FLAGS.has(name)) {
+        } else if (isFlag(name)) {
             options[name] = value === null || value === '' || value === 'true';
         } else if (name in options) {
             options[name] = value ?? '';
         } else {
-            return { error: `the link cannot be read: it has no option ${JSON.stringify(name.slice(0, 20))}; it may hold csv=, ${OPTION_NAMES.join(', ')}` };
+            return { error: `the link cannot be read: it has no option ${JSON.stringify(name.slice(0, 20))}; it may hold csv=, ${OPTIONS.map((o) => o.name).join(', ')}` };
         }
     }
     return { text, options };
@@ -53,8 +71,8 @@ const encode = (value) => encodeURIComponent(value).replace(/%2C/g, ',');
 
 export function writeFragment(text, options) {
     const parts = [];
-    for (const name of OPTION_NAMES) {
-        if (FLAGS.has(name)) {
+    for (const { name } of OPTIONS) {
+        if (isFlag(name)) {
             if (options[name]) parts.push(name);
         } else if (options[name] !== '') {
             parts.push(`${name}=${encode(options[name])}`);
@@ -108,8 +126,12 @@ export function looksLikeUnixTimes(lo, hi) {
     return lo >= 1e9 && hi <= 4.1e9 && hi > lo;
 }
 
-const TIME_STEPS = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400,
-                    2 * 86400, 7 * 86400, 14 * 86400, 30 * 86400, 91 * 86400, 182 * 86400, 365 * 86400];
+// The steps of seconds up to two weeks are replay.gp's (plot-replay), so
+// that the page and the picture tick alike; tests/wasm holds the two lists to
+// each other. Beyond, where replay.gp counts calendar months, about as many
+// days.
+export const TIME_STEPS = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200,
+                           86400, 172800, 345600, 604800, 1209600, 30 * 86400, 91 * 86400, 182 * 86400, 365 * 86400];
 
 // Ticks of UTC dates and times, at round steps of seconds, minutes, hours
 // or days: the date where it changes, the time of day between.
@@ -134,18 +156,32 @@ export function timeTicks(lo, hi) {
 const SVG = 'http://www.w3.org/2000/svg';
 const TARGET = 0.1;
 const CIRCLED_SAMPLES = 400;
-export const COLOURS = ['#1d4e89', '#e07a1f', '#2a9d4f', '#c8553d', '#7b4fa0', '#8c6d31', '#d45d9e', '#4d8fac'];
+// Eight colours that colour-blind readers tell apart, none near the target
+// line's teal (#2a9d8f): Paul Tol's muted scheme without its teal.
+export const COLOURS = ['#332288', '#cc6677', '#117733', '#88ccee', '#882255', '#999933', '#aa4499', '#ddcc77'];
 
-// The level band a sample is in (its ceiling), for where the picture keeps
-// a sample: below 0.15 or NaN, below 0.2, below 0.5, and above.
-function bandOf(y) {
+// The library's bands of the level and their ceilings, and its floor
+// (README.md); tests/wasm holds them to what the library itself gives.
+export const BAND_CEILINGS = [300, 600, 1800, 7200];
+export const FLOOR = 60;
+
+// The level band a sample is in (BAND_CEILINGS[band] is its ceiling), for
+// where the picture keeps a sample: below 0.15 or NaN, below 0.2, below
+// 0.5, and above.
+export function bandOf(y) {
     return !(y >= 0.15) ? 0 : y < 0.2 ? 1 : y < 0.5 ? 2 : 3;
 }
 
 // What kind of interval a result is: the floor, a band's ceiling or the
 // level not falling, or a prediction between them.
-function kindOf(interval) {
-    return interval === 60 ? 0 : interval === 300 || interval === 600 || interval === 1800 || interval === 7200 ? 1 : 2;
+export function kindOf(interval) {
+    return interval === FLOOR ? 0 : BAND_CEILINGS.includes(interval) ? 1 : 2;
+}
+
+// A time of Unix seconds as UTC, to the millisecond: 2024-03-04 00:00:00.000.
+export function utcText(seconds) {
+    if (!Number.isFinite(seconds) || Math.abs(seconds) > 8.64e12) return '';
+    return new Date(seconds * 1000).toISOString().replace('T', ' ').replace('Z', '');
 }
 
 // The rows the picture draws of the shown series: for each series and each
@@ -344,17 +380,64 @@ clear
 1060,0.9
 1120,0.86
 `;
+// A text box as wide as its text, and no narrower than its hint.
+function fitToText(input) {
+    input.size = Math.max(Number(input.dataset.size), input.value.length + 2);
+}
+
+// The controls of the options, in fieldset, one for each option of the
+// table: a checkbox for a flag, a text box for any other, with the values
+// offered to choose from; returns them by name.
+function makeControls(document, fieldset) {
+    const controls = {};
+    for (const option of OPTIONS) {
+        const label = document.createElement('label');
+        label.title = option.help;
+        const code = document.createElement('code');
+        code.className = 'option';
+        code.textContent = `--${option.name}`;
+        const input = document.createElement('input');
+        input.name = option.name;
+        if (option.kind === 'flag') {
+            input.type = 'checkbox';
+            label.append(input, ' ', code);
+        } else {
+            input.type = 'text';
+            input.placeholder = option.default !== '' ? option.default : option.value;
+            // Room for a column's name or two: "Zeit,Füllstand" fits.
+            input.dataset.size = String(Math.max(option.kind === 'columns' ? 24 : 16, input.placeholder.length + 2));
+            fitToText(input);
+            input.addEventListener('input', () => fitToText(input));
+            if (option.choices.length > 0) {
+                const list = document.createElement('datalist');
+                list.id = `${option.name}-choices`;
+                for (const choice of option.choices) {
+                    const item = document.createElement('option');
+                    item.value = choice;
+                    list.append(item);
+                }
+                input.setAttribute('list', list.id);
+                label.append(list);
+            }
+            label.prepend(code, ' ', input);
+        }
+        fieldset.append(label);
+        controls[option.name] = input;
+    }
+    return controls;
+}
+
 const BAD_LINES_SHOWN = 20;
 const SERIES_LISTED = 100;
 const SERIES_DRAWN_AT_FIRST = 8;
 
-function start(document, location, history) {
+function start(document, location, history, module) {
     const $ = (id) => document.getElementById(id);
     const body = document.body;
     const input = $('series');
     const fileInput = $('file');
     const message = $('message');
-    const controls = Object.fromEntries(OPTION_NAMES.map((name) => [name, document.querySelector(`#options [name="${name}"]`)]));
+    const controls = makeControls(document, $('options'));
     const utf8 = new TextDecoder();
 
     // What is replayed: the text typed, or a file (which the link cannot hold).
@@ -363,12 +446,15 @@ function start(document, location, history) {
     let downloadUrl = null;
     let result = null;
 
-    const options = () => Object.fromEntries(OPTION_NAMES.map((name) =>
-        [name, FLAGS.has(name) ? controls[name].checked : controls[name].value.trim()]));
+    const options = () => Object.fromEntries(OPTIONS.map(({ name, kind }) =>
+        [name, kind === 'flag' ? controls[name].checked : controls[name].value.trim()]));
     const setOptions = (values) => {
-        for (const name of OPTION_NAMES) {
-            if (FLAGS.has(name)) controls[name].checked = values[name];
-            else controls[name].value = values[name];
+        for (const { name, kind } of OPTIONS) {
+            if (kind === 'flag') controls[name].checked = values[name];
+            else {
+                controls[name].value = values[name];
+                fitToText(controls[name]);
+            }
         }
     };
     // A link holds a typed series up to this length; browsers refuse much
@@ -385,9 +471,9 @@ function start(document, location, history) {
     };
     let linkNote = '';
 
-    // Compiled once, as the page opens: each replay has an instance of its
-    // own, in a worker kept for the next one unless a replay is cut short.
-    const module = WebAssembly.compileStreaming(fetch(new URL('quillfen-replay.wasm', import.meta.url)));
+    // Compiled once, as the page opens (module): each replay has an
+    // instance of its own, in a worker kept for the next one unless a
+    // replay is cut short.
     let busy = false;
     const newWorker = () => {
         const w = new Worker(new URL('replay_worker.js', import.meta.url), { type: 'module' });
@@ -409,9 +495,7 @@ function start(document, location, history) {
         return w;
     };
 
-    let runs = 0;
-    async function run() {
-        const mine = ++runs;
+    function run() {
         if (busy || worker === null) {
             worker?.terminate();
             worker = newWorker();
@@ -425,17 +509,7 @@ function start(document, location, history) {
         // standard input.
         const name = source.file ? source.file.name : '-';
         worker.replayName = name;
-        const settings = options();
-        let compiled;
-        try {
-            compiled = await module;
-        } catch (error) {
-            message.textContent = `quillfen-replay.wasm could not be loaded: ${error.message}`;
-            body.dataset.state = 'ready';
-            return;
-        }
-        if (mine !== runs) return;  // a later replay has taken its place
-        worker.postMessage({ module: compiled, source: blob, settings, name });
+        worker.postMessage({ module, source: blob, settings: options(), name });
     }
 
     function show(done, name) {
@@ -462,6 +536,8 @@ function start(document, location, history) {
 
         const lines = [];
         if (linkNote && !source.file) lines.push(linkNote);
+        // The warning of percent and the count of empty cells skipped, as the program prints them.
+        lines.push(...done.notes);
         if (done.summary) lines.push(done.summary);
         if (done.badLines > 0 && !done.summary) lines.push(done.badLines === 1 ? '1 bad line' : `${done.badLines} bad lines`);
         message.textContent = lines.join('\n');
@@ -492,10 +568,16 @@ function start(document, location, history) {
     // apart: the series shown, and those whose names hold what is typed in
     // its search box, SERIES_LISTED at most.
     let shownSeries = null;
+    // The names chosen, kept for a file opened again with the same series.
+    let chosenNames = null;
     function chooseSeries() {
         const names = result.seriesNames;
         $('chooser').hidden = names.length <= SERIES_DRAWN_AT_FIRST;
         shownSeries = names.length <= SERIES_DRAWN_AT_FIRST ? null : new Set(names.slice(0, SERIES_DRAWN_AT_FIRST).keys());
+        if (shownSeries !== null && chosenNames !== null) {
+            const index = new Map(names.map((name, i) => [name, i]));
+            if (chosenNames.every((name) => index.has(name))) shownSeries = new Set(chosenNames.map((n) => index.get(n)));
+        }
         $('find-series').value = '';
         listSeries();
         draw();
@@ -550,16 +632,41 @@ function start(document, location, history) {
         }));
     }
 
-    // The table: every row up to FULL_TABLE_ROWS, beyond that the rows in view.
+    // The rows of the table: those of the series shown, as indexes of rows.
+    let tableRows = null;
+    // Whether x is a time (Unix seconds, or dates the output repeats), which
+    // the table shows in UTC beside x.
+    let xIsTime = false;
+
+    // The table: every row of the series shown up to FULL_TABLE_ROWS, beyond
+    // that the rows in view.
     function showTable() {
+        const { rows } = result;
+        if (shownSeries === null) {
+            tableRows = null;
+        } else {
+            const kept = [];
+            for (let i = 0; i < rows.count; i++) if (shownSeries.has(rows.series[i])) kept.push(i);
+            tableRows = Int32Array.from(kept);
+        }
+        let lo = Infinity;
+        let hi = -Infinity;
+        for (let i = 0; i < rows.count; i++) {
+            if (rows.x[i] < lo) lo = rows.x[i];
+            if (rows.x[i] > hi) hi = rows.x[i];
+        }
+        const firstX = rows.count > 0 ? fieldsOf(rowText(0), result.withSeries)[result.withSeries ? 1 : 0] : '';
+        xIsTime = looksLikeUnixTimes(lo, hi) || /^\d{4}-\d\d-\d\d/.test(firstX ?? '');
         const head = $('head');
         const names = result.header === '' ? ['x', 'y', 'interval'] : fieldsOf(result.header, result.withSeries);
-        head.replaceChildren(...['line', ...names].map((name) => {
+        const shownNames = [...names];
+        if (xIsTime) shownNames.splice(result.withSeries ? 2 : 1, 0, 'time (UTC)');
+        head.replaceChildren(...['line', ...shownNames].map((name) => {
             const th = document.createElement('th');
             th.textContent = name;
             return th;
         }));
-        const count = result.rows.count;
+        const count = tableRows === null ? rows.count : tableRows.length;
         const rowsBox = $('rows');
         rowsBox.classList.toggle('virtual', count > FULL_TABLE_ROWS);
         rowsBox.onscroll = null;
@@ -581,15 +688,23 @@ function start(document, location, history) {
         update();
     }
 
+    function rowText(i) {
+        const { rows, output } = result;
+        const start = rows.offset[i];
+        return utf8.decode(output.subarray(start, output.indexOf(10, start)));
+    }
+
     function fillRows(from, to) {
-        const { rows, output, withSeries } = result;
+        const { rows, withSeries } = result;
         const trs = [];
-        for (let i = from; i < to; i++) {
-            const start = rows.offset[i];
-            const end = output.indexOf(10, start);
+        for (let k = from; k < to; k++) {
+            const i = tableRows === null ? k : tableRows[k];
+            const previous = tableRows === null ? k - 1 : tableRows[k - 1];
             const tr = document.createElement('tr');
-            if (i > 0 && rows.epoch[i] !== rows.epoch[i - 1]) tr.className = 'new-series';
-            const cells = [String(rows.line[i]), ...fieldsOf(utf8.decode(output.subarray(start, end)), withSeries)];
+            if (k > 0 && rows.epoch[i] !== rows.epoch[previous]) tr.className = 'new-series';
+            const fields = fieldsOf(rowText(i), withSeries);
+            if (xIsTime) fields.splice(withSeries ? 2 : 1, 0, utcText(rows.x[i]));
+            const cells = [String(rows.line[i]), ...fields];
             cells.forEach((text, c) => {
                 const td = document.createElement('td');
                 td.className = c === 0 ? 'line' : c === cells.length - 1 ? 'interval' : '';
@@ -610,7 +725,7 @@ function start(document, location, history) {
             return;
         }
         setOptions(values);
-        if (text === null && OPTION_NAMES.some((name) => values[name])) {
+        if (text === null && OPTIONS.some(({ name }) => values[name])) {
             // Options for a file yet to be opened.
             message.textContent = 'open or drop a recording to replay with these options';
             body.dataset.state = 'ready';
@@ -660,7 +775,9 @@ function start(document, location, history) {
             else shownSeries.delete(Number(option.value));
         }
         $('chooser-note').textContent = `${shownSeries.size} of ${result.seriesNames.length.toLocaleString('en')} series shown`;
+        chosenNames = [...shownSeries].map((i) => result.seriesNames[i]);
         draw();
+        showTable();
     });
     $('find-series').addEventListener('input', listSeries);
     globalThis.addEventListener('hashchange', fromFragment);
@@ -669,9 +786,13 @@ function start(document, location, history) {
 }
 
 if (typeof document !== 'undefined') {
-    try {
-        start(document, location, history);
-    } catch (error) {
-        document.getElementById('message').textContent = `the playground could not start: ${error.message}`;
-    }
+    const shown = (text) => { document.getElementById('message').textContent = text; };
+    WebAssembly.compileStreaming(fetch(new URL('quillfen-replay.wasm', import.meta.url))).then(async (module) => {
+        await loadOptions(module);
+        try {
+            start(document, location, history, module);
+        } catch (error) {
+            shown(`the playground could not start: ${error.message}`);
+        }
+    }, (error) => shown(`quillfen-replay.wasm could not be loaded: ${error.message}`));
 }

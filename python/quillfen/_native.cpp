@@ -11,18 +11,18 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "iso_time.h"
+#include "option_table.h"
 #include "quillfen.h"
-#include "replay_engine.h"
-#include "replay_line.h"
-#include "replay_settings.h"
+#include "replay_driver.h"
 #include "series_windows.h"
 
 namespace {
@@ -45,6 +45,11 @@ class WindowLock {
     WindowLock(const WindowLock&) = delete;
     WindowLock& operator=(const WindowLock&) = delete;
 };
+
+// The stream (quillfen.SeriesWindows) whose series the library's window
+// holds now, or null; anything else that uses the window sets it to null
+// with the lock held, and the stream adds its series' samples again.
+const void* g_windowHolder = nullptr;
 
 PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (nargs != 2) {
@@ -79,6 +84,7 @@ PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     double interval = 0.0;
     {
         WindowLock lock;
+        g_windowHolder = nullptr;
         ::add(values[0], values[1], &interval);
     }
     return PyFloat_FromDouble(interval);
@@ -87,6 +93,7 @@ PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 PyObject* nativeClear(PyObject*, PyObject*) {
     {
         WindowLock lock;
+        g_windowHolder = nullptr;
         ::clear();
     }
     Py_RETURN_NONE;
@@ -192,6 +199,7 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         double* intervals = static_cast<double*>(out.buf);
         Py_BEGIN_ALLOW_THREADS {
             std::lock_guard<std::mutex> lock(g_windowLock);
+            g_windowHolder = nullptr;
             quillfen::SeriesWindows windows(&::add, &::clear);
             windows.setClearOnRise(rise);
             try {
@@ -246,13 +254,15 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 // What a replay made, kept as numbers while the engine runs without the GIL.
-// Series values get codes of their own, numbered in order of first
-// appearance over the whole replay: the engine numbers them anew at every
-// clear.
+// A series' code is the engine's number for it, which it keeps for the
+// whole replay.
 class ColumnSink : public quillfen::ReplaySink {
   public:
     void write(std::string_view) override {}
-    void report(std::string_view message) override { lastReport.assign(message); }
+    void report(std::string_view message) override {
+        lastReport.assign(message);
+        reports.emplace_back(message);
+    }
     void badLine(unsigned long line, std::string_view message) override {
         badLines.emplace_back(line, std::string(message));
     }
@@ -265,38 +275,21 @@ class ColumnSink : public quillfen::ReplaySink {
         if (!withSeries) {
             return;
         }
-        if (!haveLast_ || r.series != *last_) {
-            key_.assign(r.series);
-            const auto found = codes_.find(key_);
-            if (found != codes_.end()) {
-                lastCode_ = found->second;
-                last_ = &found->first;
-            } else {
-                lastCode_ = static_cast<Py_ssize_t>(names.size());
-                const auto added = codes_.emplace(key_, lastCode_).first;
-                last_ = &added->first;
-                names.push_back(last_);
-            }
-            haveLast_ = true;
+        if (r.seriesNumber == names.size()) {
+            names.emplace_back(r.series);
         }
-        series.push_back(lastCode_);
+        series.push_back(static_cast<Py_ssize_t>(r.seriesNumber));
     }
 
     bool withSeries = false;
     std::vector<double> x, y, interval;
     std::vector<std::int64_t> line;
     std::vector<Py_ssize_t> series;
-    // By code, the value (the map's own copy).
-    std::vector<const std::string*> names;
+    // By code, the value.
+    std::vector<std::string> names;
     std::vector<std::pair<unsigned long, std::string>> badLines;
     std::string lastReport;
-
-  private:
-    std::unordered_map<std::string, Py_ssize_t> codes_;
-    std::string key_;
-    const std::string* last_ = nullptr;
-    Py_ssize_t lastCode_ = 0;
-    bool haveLast_ = false;
+    std::vector<std::string> reports;
 };
 
 // A message of the engine: UTF-8, but for a file name of other bytes.
@@ -318,7 +311,8 @@ PyObject* columnBytes(const std::vector<T>& values) {
 }
 
 // The columns as bytearrays, for numpy.frombuffer: (x, y, interval, line,
-// series codes or None, series values or None, [(line, message)]).
+// series codes or None, series values or None, [(line, message)],
+// [every other message]).
 PyObject* replayColumns(const ColumnSink& sink) {
     PyObject* codes = Py_None;
     PyObject* names = Py_None;
@@ -332,7 +326,7 @@ PyObject* replayColumns(const ColumnSink& sink) {
         for (std::size_t i = 0; names != nullptr && i < sink.names.size(); ++i) {
             // Values as read, whatever their bytes: other bytes than UTF-8
             // come back as they were with surrogateescape.
-            const std::string& value = *sink.names[i];
+            const std::string& value = sink.names[i];
             PyObject* name =
                 PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
             if (name == nullptr) {
@@ -353,101 +347,111 @@ PyObject* replayColumns(const ColumnSink& sink) {
         }
         PyList_SET_ITEM(bad, static_cast<Py_ssize_t>(i), item);
     }
-    if (codes == nullptr || names == nullptr || bad == nullptr) {
+    PyObject* reports = PyList_New(static_cast<Py_ssize_t>(sink.reports.size()));
+    for (std::size_t i = 0; reports != nullptr && i < sink.reports.size(); ++i) {
+        PyObject* message = messageText(sink.reports[i]);
+        if (message == nullptr) {
+            Py_CLEAR(reports);
+            break;
+        }
+        PyList_SET_ITEM(reports, static_cast<Py_ssize_t>(i), message);
+    }
+    if (codes == nullptr || names == nullptr || bad == nullptr || reports == nullptr) {
         Py_XDECREF(codes);
         Py_XDECREF(names);
         Py_XDECREF(bad);
+        Py_XDECREF(reports);
         return nullptr;
     }
-    return Py_BuildValue("(NNNNNNN)", columnBytes(sink.x), columnBytes(sink.y), columnBytes(sink.interval),
-                         columnBytes(sink.line), codes, names, bad);
+    return Py_BuildValue("(NNNNNNNN)", columnBytes(sink.x), columnBytes(sink.y), columnBytes(sink.interval),
+                         columnBytes(sink.line), codes, names, bad, reports);
 }
 
-// Settings from the Python layer's arguments: columns a pair of str or
-// None, series a str or None, delimiter a str or None; numbers already
-// checked there. False with a ValueError set.
-bool replaySettings(PyObject* columns, PyObject* series, PyObject* delimiter, int decimalComma, int keepGoing,
-                    Py_ssize_t maxSeries, quillfen::ReplaySettings& settings) {
-    std::string error;
-    const auto column = [&](PyObject* given, const char* option, quillfen::Column& chosen) {
-        Py_ssize_t size = 0;
-        const char* value = PyUnicode_AsUTF8AndSize(given, &size);
-        if (value == nullptr) {
+// Messages name an option as Python's keyword: max_series.
+std::string keywordName(std::string_view name) {
+    std::string keyword(name);
+    for (char& c : keyword) {
+        c = c == '-' ? '_' : c;
+    }
+    return keyword;
+}
+
+// Settings from the Python layer's options: a sequence of (name, text)
+// pairs, names as in the engine's table and values as the command line
+// writes them (quillfen/_replay.py makes them from the keyword arguments).
+// False with a ValueError set.
+bool replaySettings(PyObject* options, quillfen::ReplaySettings& settings) {
+    PyObject* items = PySequence_Fast(options, "_replay(): options must be a sequence of (name, text)");
+    if (items == nullptr) {
+        return false;
+    }
+    std::vector<quillfen::OptionValue> given;
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(items);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* item = PySequence_Fast_GET_ITEM(items, i);
+        const char* texts[2] = {nullptr, nullptr};
+        Py_ssize_t sizes[2] = {0, 0};
+        if (!PyTuple_Check(item) || PyTuple_GET_SIZE(item) != 2) {
+            PyErr_SetString(PyExc_TypeError, "_replay(): options must be a sequence of (name, text)");
+            Py_DECREF(items);
             return false;
         }
-        error =
-            quillfen::parseColumn(std::string_view(value, static_cast<std::size_t>(size)), option, chosen);
-        return true;
-    };
-    if (columns != Py_None) {
-        settings.columnsGiven = true;
-        for (Py_ssize_t i = 0; i < 2 && error.empty(); ++i) {
-            if (!column(PyTuple_GET_ITEM(columns, i), "replay(): columns", settings.columns[i])) {
+        for (Py_ssize_t k = 0; k < 2; ++k) {
+            // Valid as long as the tuple, which items holds.
+            texts[k] = PyUnicode_AsUTF8AndSize(PyTuple_GET_ITEM(item, k), &sizes[k]);
+            if (texts[k] == nullptr) {
+                Py_DECREF(items);
                 return false;
             }
         }
+        given.push_back(
+            quillfen::OptionValue{std::string_view(texts[0], static_cast<std::size_t>(sizes[0])),
+                                  std::string_view(texts[1], static_cast<std::size_t>(sizes[1]))});
     }
-    if (series != Py_None && error.empty()) {
-        settings.seriesGiven = true;
-        if (!column(series, "replay(): series", settings.series)) {
-            return false;
-        }
-    }
-    std::string_view delimiterText = ",";
-    if (delimiter != Py_None) {
-        Py_ssize_t size = 0;
-        const char* value = PyUnicode_AsUTF8AndSize(delimiter, &size);
-        if (value == nullptr) {
-            return false;
-        }
-        delimiterText = std::string_view(value, static_cast<std::size_t>(size));
-        settings.delimiter = quillfen::parseDelimiter(delimiterText);
-    }
-    settings.decimalComma = decimalComma != 0;
-    settings.keepGoing = keepGoing != 0;
-    if (maxSeries > 0) {
-        settings.maxSeries = static_cast<std::size_t>(maxSeries);
-    }
-    if (error.empty()) {
-        error = quillfen::checkSettings(settings);
-        if (!error.empty()) {
-            error = (settings.delimiter == '\0' ? error + ": " + quillfen::inQuotes(delimiterText) : error);
-            error.insert(0, "replay(): ");
-        }
-    }
+    std::string error = quillfen::readReplayOptions(given, settings, keywordName);
+    Py_DECREF(items);
     if (!error.empty()) {
-        raiseValueError(error);
+        raiseValueError("replay(): " + error);
         return false;
     }
     return true;
 }
 
-// _replay(path, shown, columns, series, delimiter, decimal_comma, keep_going,
-// max_series): the file at path (bytes) replayed by the engine, its
-// messages naming it as path does; shown is the path as the caller gave it,
-// for an OSError; max_series 0 for the engine's default.
+// The engine's table of options, for the Python layer: a tuple of (name,
+// kind, value name, default, choices, help) of str.
+PyObject* nativeReplayOptions(PyObject*, PyObject*) {
+    const std::vector<quillfen::ReplayOption>& table = quillfen::replayOptions();
+    PyObject* rows = PyTuple_New(static_cast<Py_ssize_t>(table.size()));
+    for (std::size_t i = 0; rows != nullptr && i < table.size(); ++i) {
+        const quillfen::ReplayOption& o = table[i];
+        const std::string_view kind = quillfen::kindName(o.kind);
+        PyObject* row = Py_BuildValue("(s#s#s#s#s#s#)", o.name.data(), static_cast<Py_ssize_t>(o.name.size()),
+                                      kind.data(), static_cast<Py_ssize_t>(kind.size()), o.valueName.data(),
+                                      static_cast<Py_ssize_t>(o.valueName.size()), o.defaultValue.data(),
+                                      static_cast<Py_ssize_t>(o.defaultValue.size()), o.choices.data(),
+                                      static_cast<Py_ssize_t>(o.choices.size()), o.help.data(),
+                                      static_cast<Py_ssize_t>(o.help.size()));
+        if (row == nullptr) {
+            Py_CLEAR(rows);
+            break;
+        }
+        PyTuple_SET_ITEM(rows, static_cast<Py_ssize_t>(i), row);
+    }
+    return rows;
+}
+
+// _replay(path, shown, options): the file at path (bytes) replayed by the
+// engine with the options ((name, text) pairs), its messages naming it as
+// path does; shown is the path as the caller gave it, for an OSError.
 PyObject* nativeReplay(PyObject*, PyObject* args) {
     PyObject* path = nullptr;
     PyObject* shown = nullptr;
-    PyObject* columns = nullptr;
-    PyObject* series = nullptr;
-    PyObject* delimiter = nullptr;
-    int decimalComma = 0;
-    int keepGoing = 0;
-    Py_ssize_t maxSeries = 0;
-    if (!PyArg_ParseTuple(args, "O!OOOOppn:_replay", &PyBytes_Type, &path, &shown, &columns, &series,
-                          &delimiter, &decimalComma, &keepGoing, &maxSeries)) {
-        return nullptr;
-    }
-    if ((columns != Py_None && !(PyTuple_Check(columns) && PyTuple_GET_SIZE(columns) == 2)) ||
-        (series != Py_None && !PyUnicode_Check(series)) ||
-        (delimiter != Py_None && !PyUnicode_Check(delimiter))) {
-        PyErr_SetString(PyExc_TypeError,
-                        "_replay(): columns must be a pair of str, series and delimiter str");
+    PyObject* options = nullptr;
+    if (!PyArg_ParseTuple(args, "O!OO:_replay", &PyBytes_Type, &path, &shown, &options)) {
         return nullptr;
     }
     quillfen::ReplaySettings settings;
-    if (!replaySettings(columns, series, delimiter, decimalComma, keepGoing, maxSeries, settings)) {
+    if (!replaySettings(options, settings)) {
         return nullptr;
     }
     const char* file = PyBytes_AS_STRING(path);
@@ -472,29 +476,12 @@ PyObject* nativeReplay(PyObject*, PyObject* args) {
         }
         if (openError == 0) {
             std::lock_guard<std::mutex> lock(g_windowLock);
+            g_windowHolder = nullptr;
             try {
                 // Read in pieces: a recording of any size takes only the
                 // memory of its results.
-                std::vector<char> buffer(std::size_t{1} << 16);
-                quillfen::ReplayEngine engine(settings, &::add, &::clear, sink);
-                for (;;) {
-                    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-                    if (got < 0 && errno == EINTR) {
-                        continue;
-                    }
-                    if (got < 0) {
-                        readError = errno;
-                        engine.interrupt();
-                        break;
-                    }
-                    if (got == 0 ||
-                        !engine.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-                        break;
-                    }
-                }
-                if (readError == 0) {
-                    status = engine.finish();
-                }
+                quillfen::ReplayDriver driver(settings, &::add, &::clear, sink);
+                readError = driver.readFrom(fd, status);
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
             }
@@ -525,13 +512,183 @@ PyObject* nativeReplay(PyObject*, PyObject* args) {
     return replayColumns(sink);
 }
 
+// _unix_seconds(seconds, fraction, digits, out): for each i, the double
+// nearest seconds[i] + fraction[i] / 10**digits, NaN where seconds[i] is
+// the lowest int64 (NaT); int64 columns in, float64 out, of one length.
+PyObject* nativeUnixSeconds(PyObject*, PyObject* args) {
+    PyObject* secondsObject = nullptr;
+    PyObject* fractionObject = nullptr;
+    PyObject* outObject = nullptr;
+    int digits = 0;
+    if (!PyArg_ParseTuple(args, "OOiO:_unix_seconds", &secondsObject, &fractionObject, &digits, &outObject)) {
+        return nullptr;
+    }
+    if (digits < 0 || digits > 18) {
+        PyErr_SetString(PyExc_ValueError, "_unix_seconds(): digits must be 0 to 18");
+        return nullptr;
+    }
+    Py_buffer seconds{}, fraction{}, out{};
+    if (!takeBuffer(secondsObject, &seconds, "seconds", sizeof(std::int64_t), false)) {
+        return nullptr;
+    }
+    if (!takeBuffer(fractionObject, &fraction, "fraction", sizeof(std::int64_t), false)) {
+        PyBuffer_Release(&seconds);
+        return nullptr;
+    }
+    if (!takeBuffer(outObject, &out, "out", sizeof(double), true)) {
+        PyBuffer_Release(&seconds);
+        PyBuffer_Release(&fraction);
+        return nullptr;
+    }
+    const bool sameLength = seconds.len == fraction.len && seconds.len == out.len;
+    bool fractionValid = true;
+    if (sameLength) {
+        const auto* s = static_cast<const std::int64_t*>(seconds.buf);
+        const auto* f = static_cast<const std::int64_t*>(fraction.buf);
+        auto* o = static_cast<double*>(out.buf);
+        const Py_ssize_t n = seconds.len / static_cast<Py_ssize_t>(sizeof(std::int64_t));
+        Py_BEGIN_ALLOW_THREADS char text[20];
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            if (s[i] == INT64_MIN) {
+                o[i] = std::numeric_limits<double>::quiet_NaN();
+                continue;
+            }
+            // The fraction as its digits, zero-padded: the program's rule reads these.
+            std::int64_t rest = f[i];
+            if (rest < 0) {
+                fractionValid = false;
+                break;
+            }
+            for (int d = digits; d-- > 0;) {
+                text[d] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            }
+            if (rest != 0 || !quillfen::unixSeconds(
+                                 s[i], std::string_view(text, static_cast<std::size_t>(digits)), o[i])) {
+                fractionValid = false;
+                break;
+            }
+        }
+        Py_END_ALLOW_THREADS
+    }
+    PyBuffer_Release(&seconds);
+    PyBuffer_Release(&fraction);
+    PyBuffer_Release(&out);
+    if (!sameLength || !fractionValid) {
+        PyErr_SetString(PyExc_ValueError,
+                        "_unix_seconds(): columns of one length, fractions of digits digits");
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+// The windows of a stream's series, as a capsule the Python class holds.
+constexpr const char* kStreamCapsule = "quillfen._native.stream";
+
+void freeStream(PyObject* capsule) {
+    auto* windows = static_cast<quillfen::SeriesWindows*>(PyCapsule_GetPointer(capsule, kStreamCapsule));
+    {
+        // A stream made later at the same address must not take the window as its own.
+        WindowLock lock;
+        if (g_windowHolder == windows) {
+            g_windowHolder = nullptr;
+        }
+    }
+    delete windows;
+}
+
+quillfen::SeriesWindows* streamOf(PyObject* capsule) {
+    return static_cast<quillfen::SeriesWindows*>(PyCapsule_GetPointer(capsule, kStreamCapsule));
+}
+
+// _stream_new(rise): a stream's windows; rise as in _intervals.
+PyObject* nativeStreamNew(PyObject*, PyObject* arg) {
+    const double rise = PyFloat_AsDouble(arg);
+    if (rise == -1.0 && PyErr_Occurred()) {
+        return nullptr;
+    }
+    auto* windows = new (std::nothrow) quillfen::SeriesWindows(&::add, &::clear);
+    if (windows == nullptr) {
+        return PyErr_NoMemory();
+    }
+    windows->setClearOnRise(rise);
+    PyObject* capsule = PyCapsule_New(windows, kStreamCapsule, freeStream);
+    if (capsule == nullptr) {
+        delete windows;
+    }
+    return capsule;
+}
+
+// _stream_add(stream, number, x, y) -> float: the sample added to that
+// series of the stream, in the library's window under the process' lock.
+PyObject* nativeStreamAdd(PyObject*, PyObject* args) {
+    PyObject* capsule = nullptr;
+    Py_ssize_t number = 0;
+    double x = 0.0;
+    double y = 0.0;
+    if (!PyArg_ParseTuple(args, "Ondd:_stream_add", &capsule, &number, &x, &y)) {
+        return nullptr;
+    }
+    quillfen::SeriesWindows* windows = streamOf(capsule);
+    if (windows == nullptr) {
+        return nullptr;
+    }
+    if (number < 0) {
+        PyErr_SetString(PyExc_ValueError, "_stream_add(): number must be at least 0");
+        return nullptr;
+    }
+    double interval = 0.0;
+    try {
+        WindowLock lock;
+        if (g_windowHolder != windows) {
+            // Another caller used the window since: its samples are not ours.
+            windows->release();
+            g_windowHolder = windows;
+        }
+        interval = windows->add(static_cast<std::size_t>(number), x, y);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+    return PyFloat_FromDouble(interval);
+}
+
+// _stream_clear(stream, number): forgets that series' samples.
+PyObject* nativeStreamClear(PyObject*, PyObject* args) {
+    PyObject* capsule = nullptr;
+    Py_ssize_t number = 0;
+    if (!PyArg_ParseTuple(args, "On:_stream_clear", &capsule, &number)) {
+        return nullptr;
+    }
+    quillfen::SeriesWindows* windows = streamOf(capsule);
+    if (windows == nullptr) {
+        return nullptr;
+    }
+    {
+        WindowLock lock;
+        if (g_windowHolder != windows) {
+            windows->release();
+            g_windowHolder = windows;
+        }
+        windows->clear(static_cast<std::size_t>(number));
+    }
+    Py_RETURN_NONE;
+}
+
 PyMethodDef kMethods[] = {
     {"add", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeAdd)), METH_FASTCALL,
      "add(x, y) -> float: records the sample in the process-wide window and returns the interval."},
     {"clear", nativeClear, METH_NOARGS, "clear(): empties the process-wide window."},
     {"_intervals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeIntervals)),
      METH_FASTCALL, "_intervals(x, y, codes, out, rise): the loop behind quillfen.intervals()."},
-    {"_replay", nativeReplay, METH_VARARGS, "_replay(path, name, ...): the engine behind quillfen.replay()."},
+    {"_replay", nativeReplay, METH_VARARGS,
+     "_replay(path, name, options): the engine behind quillfen.replay()."},
+    {"_unix_seconds", nativeUnixSeconds, METH_VARARGS,
+     "_unix_seconds(seconds, fraction, digits, out): times as the replay program reads them."},
+    {"_stream_new", nativeStreamNew, METH_O, "_stream_new(rise): the windows behind quillfen.SeriesWindows."},
+    {"_stream_add", nativeStreamAdd, METH_VARARGS, "_stream_add(stream, number, x, y) -> float."},
+    {"_stream_clear", nativeStreamClear, METH_VARARGS, "_stream_clear(stream, number)."},
+    {"_replay_options", nativeReplayOptions, METH_NOARGS,
+     "_replay_options(): the engine's table of options, (name, kind, value, default, choices, help) each."},
     {nullptr, nullptr, 0, nullptr},
 };
 
