@@ -10,12 +10,14 @@ import os
 import signal
 import time
 
-import dask
-import dask.dataframe as dd
-import numpy
-import pandas
 import pytest
-from distributed import Client, LocalCluster
+
+numpy = pytest.importorskip("numpy", reason="needs numpy: install python3-numpy")
+pandas = pytest.importorskip("pandas", reason="needs pandas: install python3-pandas")
+dask = pytest.importorskip("dask", reason="needs Dask: install python3-dask")
+dd = pytest.importorskip("dask.dataframe", reason="needs Dask's DataFrame: install python3-dask")
+distributed = pytest.importorskip("distributed", reason="needs Dask's cluster: install python3-distributed")
+Client, LocalCluster = distributed.Client, distributed.LocalCluster
 
 import quillfen
 import quillfen.dask
