@@ -191,10 +191,11 @@ def test_refills_near_boundaries(client, delta, sizes):
 
 
 @needs_clear_on_rise
+@pytest.mark.parametrize("series", ["tank", None], ids=["by tank", "one series"])
 @pytest.mark.parametrize("shape", SHAPES)
-def test_clear_on_rise_whatever_the_partitions(client, shape):
+def test_clear_on_rise_whatever_the_partitions(client, shape, series):
     df, sizes = SHAPES[shape](numpy.random.default_rng(11))
-    check_whole(client, partitioned(df, sizes), df, clear_on_rise=0.1)
+    check_whole(client, partitioned(df, sizes), df, series, clear_on_rise=0.1)
 
 
 def key_columns():
