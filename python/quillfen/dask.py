@@ -293,7 +293,8 @@ def _partition_intervals(part: pandas.DataFrame, index: int, state: Optional[dic
         present = numpy.zeros(int(codes.max()) + 1 if len(codes) else 0, dtype=bool)
         present[codes[known:]] = True
         rows = rows[present[codes[:known]][rows["g"].to_numpy()]]
-        keys = _joined([_rows(old_keys, rows["g"].to_numpy()), part[series]])
+        # The codes stand for the keys: one code a series by the same rule, and integers are numbered fast.
+        keys = numpy.r_[codes[:known][rows["g"].to_numpy()], codes[known:]]
     extra = len(rows)
     try:
         out = quillfen.intervals(_joined([rows["x"], part[x]]), _joined([rows["y"], part[y]]), keys, **options)
