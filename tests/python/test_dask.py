@@ -19,15 +19,15 @@ dd = pytest.importorskip("dask.dataframe", reason="needs Dask's DataFrame: insta
 distributed = pytest.importorskip("distributed", reason="needs Dask's cluster: install python3-distributed")
 Client, LocalCluster = distributed.Client, distributed.LocalCluster
 
-import quillfen
-import quillfen.dask
+import quillfen  # noqa: E402  (after the checks of what is installed)
+import quillfen.dask  # noqa: E402
 
 # Each computation on the cluster is bounded: a test fails rather than hangs.
 SECONDS = 120
 
 TAKES_CLEAR_ON_RISE = "clear_on_rise" in inspect.signature(quillfen.intervals).parameters
 needs_clear_on_rise = pytest.mark.skipif(
-    not TAKES_CLEAR_ON_RISE, reason="quillfen.intervals does not take clear_on_rise yet (the recordings work)")
+    not TAKES_CLEAR_ON_RISE, reason="this quillfen.intervals does not take clear_on_rise")
 
 
 def _takes_datetimes():
@@ -263,7 +263,7 @@ def test_files_read_and_written_as_scale_md_shows(client, tmp_path):
     assert numpy.array_equal(bits(written.level), bits(df.level))
 
 
-@pytest.mark.skipif(not _takes_datetimes(), reason="quillfen.intervals does not take datetime64 times yet")
+@pytest.mark.skipif(not _takes_datetimes(), reason="this quillfen.intervals does not take datetime64 times")
 def test_datetime_times(client):
     df = falling(400, 5, numpy.random.default_rng(9))
     df["time"] = pandas.to_datetime(df.time, unit="s", utc=True)
