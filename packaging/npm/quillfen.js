@@ -343,7 +343,10 @@ export async function load() {
             if (ordered === null) {
                 return results;
             }
-            const out = new Float64Array(n);
+            // Each result to its sample's place, over the ordered y, no longer
+            // needed: one array of n fewer to allocate, whose memory would
+            // also call the collector sooner.
+            const out = ordered.y;
             const { place } = ordered;
             for (let i = 0; i < n; i++) {
                 out[i] = results[place[i]];
