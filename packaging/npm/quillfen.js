@@ -158,22 +158,65 @@ function offsetCodes(series) {
     for (let i = 0; i < n; i++) {
         codes[i] = series[i] - low;
     }
-    return { codes, count: high - low + 1 };
+    return { codes, count: high - low + 1, counts: null };
+}
+
+// The codes of any other keys, numbered by SeriesCodes in order of first
+// appearance, and the number of samples of each code, counted on the way so
+// that bySeries need not read the codes once more. A key is looked up in the
+// Map once a sample (the cost of such keys: 30 to 50 ns for strings, the
+// cheapest keyed lookup JavaScript has; a hash of the characters in
+// JavaScript was no faster), except within a run of one series: once two
+// samples in a row had one code, the next key is first compared with the one
+// before. Comparing it always would cost as much again where keys do not
+// come in runs (two strings of one length are compared by their characters).
+function keyCodes(series) {
+    const n = series.length;
+    const codes = new Uint32Array(n);
+    const numbering = new SeriesCodes(0);
+    const known = numbering.codes;
+    let counts = new Uint32Array(256);
+    let lastKey;
+    let lastCode = -1;
+    let inRun = false;
+    for (let i = 0; i < n; i++) {
+        const key = series[i];
+        let code = lastCode;
+        if (!inRun || key !== lastKey) {
+            code = known.get(key) ?? numbering.number(key, seriesAt, i);
+            if (code === counts.length) {
+                const more = new Uint32Array(2 * counts.length);
+                more.set(counts);
+                counts = more;
+            }
+            inRun = code === lastCode;
+            lastKey = key;
+            lastCode = code;
+        }
+        codes[i] = code;
+        counts[code]++;
+    }
+    return { codes, count: numbering.next, counts };
 }
 
 // The samples series after series, each series' in its order (a counting
-// sort of codes below count): x and y so ordered, where each series' run
+// sort of codes below count, counts[c] the samples of code c when known):
+// x and y so ordered, where each series' run
 // ends in them (ends[c], the last n) and, written over codes, each sample's
 // place. The module then never takes a series up again, and a change of
 // series costs it one clear(). Each sample is read in turn and written to
 // the run of its series, and its result read back from there: runs that
 // each go forward, where reading the samples in the order of their series
 // would jump all over the arrays.
-function bySeries(xs, ys, codes, count) {
+function bySeries(xs, ys, codes, count, counts) {
     const n = codes.length;
     const ends = new Uint32Array(count + 1);
-    for (let i = 0; i < n; i++) {
-        ends[codes[i] + 1]++;
+    if (counts === null) {
+        for (let i = 0; i < n; i++) {
+            ends[codes[i] + 1]++;
+        }
+    } else {
+        ends.set(counts.subarray(0, count), 1);
     }
     for (let c = 1; c <= count; c++) {
         ends[c] += ends[c - 1];
@@ -248,6 +291,7 @@ export async function load() {
             }
             let codes = null;
             let count = 1;
+            let counts = null;
             if (series !== undefined && series !== null) {
                 if (!Array.isArray(series) && !ArrayBuffer.isView(series) || series instanceof DataView) {
                     throw new TypeError(`${INTERVALS}: series must be an array of keys, not ${describe(series)}`);
@@ -255,25 +299,7 @@ export async function load() {
                 if (series.length !== n) {
                     throw new RangeError(`${INTERVALS}: series has ${series.length} keys and x and y ${n} values`);
                 }
-                const offsets = offsetCodes(series);
-                if (offsets !== null) {
-                    ({ codes, count } = offsets);
-                } else {
-                    codes = new Uint32Array(n);
-                    const numbering = new SeriesCodes(0);
-                    // Rows of one series often come in runs.
-                    let lastKey;
-                    let lastCode = -1;
-                    for (let i = 0; i < n; i++) {
-                        const key = series[i];
-                        if (key !== lastKey || lastCode < 0) {
-                            lastKey = key;
-                            lastCode = numbering.code(key, seriesAt, i);
-                        }
-                        codes[i] = lastCode;
-                    }
-                    count = numbering.next;
-                }
+                ({ codes, count, counts } = offsetCodes(series) ?? keyCodes(series));
             }
             if (scratch === 0) {
                 scratch = malloc(CHUNK * 28);
@@ -283,7 +309,7 @@ export async function load() {
             }
             const [px, py, pout, pcodes] = [scratch, scratch + CHUNK * 8, scratch + CHUNK * 16, scratch + CHUNK * 24];
             // The samples series after series; as they are for one series.
-            const ordered = codes === null || count === 1 ? null : bySeries(xs, ys, codes, count);
+            const ordered = codes === null || count === 1 ? null : bySeries(xs, ys, codes, count, counts);
             const [inX, inY] = ordered === null ? [xs, ys] : [ordered.x, ordered.y];
             // The results in that order: over the x of the ordered samples, once taken.
             const results = ordered === null ? new Float64Array(n) : ordered.x;
@@ -297,11 +323,14 @@ export async function load() {
                     if (ordered !== null) {
                         const mc = new Uint32Array(memory.buffer, pcodes, m);
                         const { ends } = ordered;
-                        for (let k = 0; k < m; k++) {
+                        // A run of the series at a time.
+                        for (let k = 0; k < m;) {
                             while (ends[series] <= start + k) {
                                 series++;
                             }
-                            mc[k] = series;
+                            const to = Math.min(ends[series] - start, m);
+                            mc.fill(series, k, to);
+                            k = to;
                         }
                     }
                     intervals(px, py, ordered === null ? 0 : pcodes, m, pout);
@@ -314,7 +343,10 @@ export async function load() {
             if (ordered === null) {
                 return results;
             }
-            const out = new Float64Array(n);
+            // Each result to its sample's place, over the ordered y, no longer
+            // needed: one array of n fewer to allocate, whose memory would
+            // also call the collector sooner.
+            const out = ordered.y;
             const { place } = ordered;
             for (let i = 0; i < n; i++) {
                 out[i] = results[place[i]];
