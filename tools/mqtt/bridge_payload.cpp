@@ -44,6 +44,11 @@ bool readPayload(std::string_view payload, double arrival, LineParser& parser, R
         }
     }
     const bool timed = payload.find(',') != std::string_view::npos;
+    const std::size_t first = payload.find_first_not_of(" \t");
+    if (!timed && (first == std::string_view::npos || payload[first] == '#')) {
+        why = "the payload is blank or a comment, not a reading: " + inQuotes(payload);
+        return false;
+    }
     // LEVEL alone is read as the level of a line with a time before it.
     const std::string line = timed ? std::string(payload) : "0," + std::string(payload);
     const ReplayLine& read = parser.parse(line);
