@@ -48,7 +48,7 @@ class Broker:
                  "persistence true",
                  f"persistence_location {folder}/persistence/",
                  # Nothing the bridge is away for is dropped.
-                 "max_queued_messages 0",
+                 "max_queued_messages 1000000",
                  *settings]
         with open(self.config, "w") as f:
             f.write("\n".join(lines) + "\n")
@@ -104,7 +104,7 @@ class Client:
             client.subscribe([(topic, self.qos) for topic in self.subscribe])
 
     def _message(self, client, userdata, message):
-        if message.retain == self.retained:
+        if self.retained is None or message.retain == self.retained:
             with self.lock:
                 self.received.append((message.topic, message.payload.decode("utf-8", "replace")))
 

@@ -174,23 +174,37 @@ class Restarts(BridgeTest):
         # QoS 2 from the broker to the collector: what the broker has is
         # collected once. The answers the bridge gives again, and those it
         # sends again after the broker restarts (QoS 1), come twice.
-        collector = self.client("collector", ["plant/+/next_check"], qos=2)
+        collector = self.client("collector", ["plant/+/next_check"], qos=2, retained=None)
         sensor = self.client("sensor")
         state = os.path.join(self.folder, "bridge.state")
         args = ("--id", "bridge", "--state", state)
         bridge = self.bridge(*args)
         self.wait_subscribed(sensor, collector, bridge)
-        stream = interleaved_stream(tanks=30, readings=60, seed=11)
-        cut = [0, 300, 450, 800, 950, 1250, len(stream)]
-        chunks = [stream[a:b] for a, b in zip(cut, cut[1:])]
+        # Few tanks: the readings in flight at a kill hold several of one tank.
+        stream = interleaved_stream(tanks=5, readings=360, seed=11)
+        chunks = [stream[i:i + 300] for i in range(0, len(stream), 300)]
 
+        def mid_stream():
+            # Once the first few answers to the waiting readings are out.
+            before = len(collector.messages())
+            bridge.start()
+            end = time.monotonic() + 15
+            while len(collector.messages()) < before + 30 and time.monotonic() < end:
+                time.sleep(0.001)
+
+        # Each stop lands while the bridge works through the readings that
+        # arrived while it was away.
         self.publish_all(sensor, chunks[0])
-        self.assertEqual(bridge.stop(signal.SIGTERM), 0)   # mid-stream: the bridge is behind
-        self.publish_all(sensor, chunks[1])                 # while it is away
-        bridge.start()
-        self.publish_all(sensor, chunks[2])
+        self.assertEqual(bridge.stop(signal.SIGTERM), 0)
+        self.publish_all(sensor, chunks[1])
+        mid_stream()
         bridge.stop(signal.SIGKILL)
+        self.publish_all(sensor, chunks[2])
+        mid_stream()
+        self.assertEqual(bridge.stop(signal.SIGTERM), 0)
         self.publish_all(sensor, chunks[3])
+        mid_stream()
+        bridge.stop(signal.SIGKILL)
         bridge.start()
         self.publish_all(sensor, chunks[4])
         self.broker.stop()
@@ -207,7 +221,13 @@ class Restarts(BridgeTest):
         def complete():
             got = answers_by_tank(collector.messages(), tank_of)
             return all(holds_in_order(got.get(tank, []), answers) for tank, answers in expected.items())
-        wait_until(complete, "every answer", timeout=20)
+        try:
+            wait_until(complete, "every answer", timeout=20)
+        except AssertionError:
+            got = answers_by_tank(collector.messages(), tank_of)
+            missing = {tank: (len(got.get(tank, [])), len(answers)) for tank, answers in expected.items()
+                       if not holds_in_order(got.get(tank, []), answers)}
+            raise AssertionError(f"answers missing or wrong (received, expected): {missing}\n{bridge.stderr()}")
         # A reading added twice, or lost, would change every answer after it.
         got = answers_by_tank(collector.messages(), tank_of)
         for tank, answers in expected.items():
@@ -218,8 +238,11 @@ class Restarts(BridgeTest):
         wait_until(lambda: len(answers_by_tank(retained.messages(), tank_of)) == len(last), "the retained answers")
         self.assertEqual({tank: answers[-1] for tank, answers in answers_by_tank(retained.messages(), tank_of).items()},
                          last)
-        self.assertIn("lost the connection to the broker", bridge.stderr())
-        self.assertEqual(bridge.stderr().count("lost the connection"), 1, bridge.stderr())
+        # One line for the outage, one for its end.
+        wait_until(lambda: "connected to the broker again" in bridge.stderr(), "the bridge to say it is back")
+        said = bridge.stderr()
+        self.assertEqual((said.count("lost the connection to the broker"), said.count("connected to the broker again")),
+                         (1, 1), said)
         self.assertEqual(bridge.stop(signal.SIGTERM), 0)
         # The saved windows: each tank's last nine samples and last answer.
         with open(state, newline="") as f:

@@ -68,17 +68,17 @@ void BridgeTanks::keep(Tank& tank, double x, double y) {
     tank.dirty = true;
 }
 
-bool BridgeTanks::deliveredAgain(std::size_t tank, int mid, const Reading& reading) const {
+const BridgeTanks::Recent* BridgeTanks::deliveredAgain(std::size_t tank, int mid, const Reading& reading) const {
     if (mid == 0) {
-        return false;
+        return nullptr;
     }
     for (const Recent& r : recent_) {
         if (r.mid == mid && r.tank == tank && r.timed == reading.timed && sameBits(r.y, reading.y) &&
             (!reading.timed || sameBits(r.x, reading.x))) {
-            return true;
+            return &r;
         }
     }
-    return false;
+    return nullptr;
 }
 
 BridgeTanks::Outcome BridgeTanks::take(std::string_view name, int mid, const Reading& reading,
@@ -89,8 +89,10 @@ BridgeTanks::Outcome BridgeTanks::take(std::string_view name, int mid, const Rea
         return Outcome::kTooMany;
     }
     Tank& tank = tanks_[number];
-    if (!created && deliveredAgain(number, mid, reading)) {
-        interval = tank.interval;
+    // Its own answer, as an uninterrupted run gave it: the readings after
+    // it in that delivery come again too, and are answered in turn.
+    if (const Recent* again = created ? nullptr : deliveredAgain(number, mid, reading)) {
+        interval = again->interval;
         return Outcome::kAgain;
     }
     // The broker may deliver a reading again after a restart of either
@@ -113,6 +115,7 @@ BridgeTanks::Outcome BridgeTanks::take(std::string_view name, int mid, const Rea
         r.timed = reading.timed;
         r.x = reading.x;
         r.y = reading.y;
+        r.interval = interval;
         r.line = "recent," + std::to_string(mid) + ",";
         appendQuotedField(r.line, tank.name);
         r.line += ',';
@@ -121,6 +124,8 @@ BridgeTanks::Outcome BridgeTanks::take(std::string_view name, int mid, const Rea
         }
         r.line += ',';
         appendShortest(r.line, reading.y);
+        r.line += ',';
+        appendShortest(r.line, interval);
         r.line += '\n';
         if (recent_.size() < kRecent) {
             recent_.push_back(std::move(r));
@@ -231,9 +236,9 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
                 keep(t, values[1 + 2 * i], values[2 + 2 * i]);
             }
         } else if (!fields.empty() && fields[0] == "recent") {
-            if (fields.size() != 5) {
+            if (fields.size() != 6) {
                 return where +
-                       "a recent line holds the packet identifier, the tank, the time and the level; "
+                       "a recent line holds the packet identifier, the tank, the time, the level and the answer; "
                        "found " +
                        std::to_string(fields.size()) + " fields";
             }
@@ -250,8 +255,10 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
             }
             Reading reading;
             reading.timed = !fields[3].empty();
-            if ((reading.timed && !readExact(fields[3], reading.x)) || !readExact(fields[4], reading.y)) {
-                return where + "the time or the level is not a number";
+            double interval = 0.0;
+            if ((reading.timed && !readExact(fields[3], reading.x)) || !readExact(fields[4], reading.y) ||
+                !readExact(fields[5], interval)) {
+                return where + "the time, the level or the answer is not a number";
             }
             if (recent_.size() == kRecent) {
                 return where + "more than " + std::to_string(kRecent) + " recent lines";
@@ -262,6 +269,7 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
             r.timed = reading.timed;
             r.x = reading.x;
             r.y = reading.y;
+            r.interval = interval;
             r.line.assign(line);
             r.line += '\n';
             recent_.push_back(std::move(r));

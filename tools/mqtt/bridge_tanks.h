@@ -38,7 +38,7 @@ class BridgeTanks {
 
     enum class Outcome {
         kAdded,    // a new reading: interval is what add() wrote
-        kAgain,    // delivered again: interval is the tank's last answer
+        kAgain,    // delivered again: interval is the answer it had
         kTooMany,  // a tank more than maxSeries: nothing done
     };
     // Takes one reading of a tank. mid is the broker's packet identifier of
@@ -81,13 +81,15 @@ class BridgeTanks {
         bool timed = false;
         double x = 0.0;
         double y = 0.0;
+        double interval = 0.0;
         // Its line of the state file.
         std::string line;
     };
 
     std::size_t find(std::string_view name, bool& created);
     void keep(Tank& tank, double x, double y);
-    bool deliveredAgain(std::size_t tank, int mid, const Reading& reading) const;
+    // The reading's entry among the recent ones, or null.
+    const Recent* deliveredAgain(std::size_t tank, int mid, const Reading& reading) const;
 
     SeriesWindows windows_;
     std::size_t maxSeries_;

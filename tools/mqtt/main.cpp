@@ -1,11 +1,14 @@
 // quillfen-mqtt: answers every tank's reading from an MQTT broker with the
 // interval until its next check.
 //
-// The order of the work is what makes a restart exact: the readings the
-// socket holds are read and answered, then the state file is written, and
-// only then are the broker's acknowledgements and the answers sent. A bridge
-// killed at any moment has either saved a reading or left it
-// unacknowledged, and the broker delivers the unacknowledged ones again.
+// The order of the work is what makes a restart exact. The readings come
+// on one connection and the answers leave on another, so that the two can
+// be held apart: the readings the socket holds are read and answered, the
+// state file is written, the answers are sent and the broker confirms
+// them, and only then are the readings acknowledged. A bridge killed at any
+// moment has either saved a reading and handed its answer over, or left the
+// reading unacknowledged, and the broker delivers the unacknowledged ones
+// again, to be answered again.
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <poll.h>
@@ -103,6 +106,22 @@ bool permanentRefusal(int code) {
     return code == 0x85 || code == 0x86 || code == 0x87 || code == 0x8a || code == 0x8c;
 }
 
+class Bridge;
+
+// One connection to the broker and its reconnections, waiting longer each
+// time up to 30 seconds.
+struct Link {
+    Bridge* bridge = nullptr;
+    const char* role = "";
+    mosquitto* mosq = nullptr;
+    bool haveSocket = false;
+    bool connected = false;
+    bool firstAttempt = true;
+    bool outage = false;
+    double backoff = 0.5;
+    double nextAttempt = 0.0;
+};
+
 class Bridge {
   public:
     Bridge(const quillfen::BridgeOptions& options, const quillfen::LoadedLibrary& library)
@@ -110,33 +129,49 @@ class Bridge {
           topics_(options.subscribe, options.publish),
           tanks_(library.add, library.clear, options.maxSeries) {}
     ~Bridge() {
-        if (mosq_ != nullptr) {
-            mosquitto_destroy(mosq_);
+        for (Link* link : {&readings_, &answers_}) {
+            if (link->mosq != nullptr) {
+                mosquitto_destroy(link->mosq);
+            }
         }
+        mosquitto_property_free_all(&properties_);
     }
 
     int run();
 
   private:
-    static void onConnect(mosquitto*, void* self, int rc, int flags, const mosquitto_property*) {
-        static_cast<Bridge*>(self)->connected(rc, flags);
+    static void onConnect(mosquitto*, void* link, int rc, int flags, const mosquitto_property*) {
+        static_cast<void>(flags);
+        Link& l = *static_cast<Link*>(link);
+        l.bridge->connected(l, rc);
     }
-    static void onDisconnect(mosquitto*, void* self, int rc, const mosquitto_property*) {
-        static_cast<Bridge*>(self)->disconnected(rc);
+    static void onDisconnect(mosquitto*, void* link, int rc, const mosquitto_property*) {
+        Link& l = *static_cast<Link*>(link);
+        l.connected = false;
+        if (rc != 0 && !stopRequested) {
+            l.bridge->lost(l, mosquitto_strerror(rc));
+        }
     }
-    static void onMessage(mosquitto*, void* self, const mosquitto_message* message,
+    static void onMessage(mosquitto*, void* link, const mosquitto_message* message,
                           const mosquitto_property*) {
-        static_cast<Bridge*>(self)->received(*message);
+        static_cast<Link*>(link)->bridge->received(*message);
+    }
+    static void onPublish(mosquitto*, void* link, int mid, int reason, const mosquitto_property*) {
+        static_cast<Link*>(link)->bridge->confirmed(mid, reason);
     }
 
     int setUp();
-    void connected(int rc, int flags);
-    void disconnected(int rc);
+    int setUpLink(Link& link, const char* role, const std::string& id, bool persistent);
+    void connected(Link& link, int rc);
+    void lost(Link& link, const std::string& why);
+    // False where the bridge cannot go on, with the status in status_.
+    bool keepConnected(Link& link);
     void received(const mosquitto_message& message);
+    void confirmed(int mid, int reason);
+    void publish(const std::string& topic, std::string_view payload, bool retain);
     void answer(std::string_view tank, double interval);
     void report(std::string_view topic, const std::string& why);
     bool saveState();
-    void lost(const std::string& why);
 
     const quillfen::BridgeOptions& options_;
     quillfen::BridgeTopics topics_;
@@ -144,75 +179,86 @@ class Bridge {
     quillfen::LineParser parser_;
     std::unique_ptr<quillfen::StateFile> state_;
     std::string stateText_;
-    mosquitto* mosq_ = nullptr;
+    mosquitto_property* properties_ = nullptr;
+    Link readings_;
+    Link answers_;
     std::string password_;
     ReportLimit limit_;
-    bool haveSocket_ = false;
-    bool connected_ = false;
-    bool everConnected_ = false;
+    // Answers (and reports) sent with QoS 1 or 2 that the broker has not
+    // confirmed yet: the readings' acknowledgements wait for them.
+    std::size_t unconfirmed_ = 0;
     bool outage_ = false;
+    double lastLoss_ = 0.0;
     int refusal_ = 0;
-    std::string refusalText_;
-    std::vector<std::size_t> answerAgain_;
+    int status_ = 0;
 };
 
-void Bridge::connected(int rc, int flags) {
-    static_cast<void>(flags);
+void Bridge::connected(Link& link, int rc) {
     if (rc != 0) {
         if (permanentRefusal(rc)) {
             refusal_ = rc;
-            refusalText_ = mosquitto_reason_string(rc);
         }
         return;
     }
-    connected_ = true;
-    if (outage_) {
-        say("connected to the broker again");
-        outage_ = false;
+    link.connected = true;
+    link.backoff = 0.5;
+    link.outage = false;
+    if (&link == &readings_) {
+        // Retained readings only with a subscription that is new to the
+        // session: a retained LEVEL would otherwise come back, a new
+        // reading, at every reconnect.
+        mosquitto_subscribe_v5(link.mosq, nullptr, options_.subscribe.c_str(), 1,
+                               MQTT_SUB_OPT_SEND_RETAIN_NEW, nullptr);
     }
-    // Retained readings only with a subscription that is new to the
-    // session: a retained LEVEL would otherwise come back, a new reading,
-    // at every reconnect.
-    mosquitto_subscribe_v5(mosq_, nullptr, options_.subscribe.c_str(), 1, MQTT_SUB_OPT_SEND_RETAIN_NEW,
-                           nullptr);
-    if (!everConnected_) {
-        everConnected_ = true;
-        for (const std::size_t tank : answerAgain_) {
-            answer(tanks_.name(tank), tanks_.lastAnswer(tank));
+}
+
+void Bridge::lost(Link& link, const std::string& why) {
+    link.haveSocket = false;
+    link.connected = false;
+    lastLoss_ = monotonicSeconds();
+    if (!link.outage) {
+        link.outage = true;
+        // One line for an outage, whichever connections it took.
+        if (!outage_) {
+            outage_ = true;
+            say("lost the connection to the broker (" + std::string(link.role) + ": " + why +
+                "); connecting again");
         }
-        answerAgain_.clear();
     }
 }
 
-void Bridge::disconnected(int rc) {
-    connected_ = false;
-    if (rc != 0 && !stopRequested) {
-        lost(mosquitto_strerror(rc));
+void Bridge::confirmed(int mid, int reason) {
+    static_cast<void>(mid);
+    if (unconfirmed_ != 0) {
+        --unconfirmed_;
+    }
+    // Below 0x80 a reason is a success, such as "no matching subscribers".
+    if (reason >= 0x80 && limit_.allow()) {
+        say(std::string("the broker refused an answer: ") + mosquitto_reason_string(reason));
     }
 }
 
-void Bridge::lost(const std::string& why) {
-    haveSocket_ = false;
-    connected_ = false;
-    if (!outage_) {
-        outage_ = true;
-        say("lost the connection to the broker (" + why + "); connecting again");
+void Bridge::publish(const std::string& topic, std::string_view payload, bool retain) {
+    const int rc = mosquitto_publish(answers_.mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                     payload.data(), options_.qos, retain);
+    if (rc == MOSQ_ERR_SUCCESS && options_.qos > 0) {
+        ++unconfirmed_;
+    } else if (rc != MOSQ_ERR_SUCCESS && limit_.allow()) {
+        say("cannot publish to " + quillfen::inQuotes(topic) + ": " + mosquitto_strerror(rc));
     }
 }
 
 void Bridge::answer(std::string_view tank, double interval) {
     char text[quillfen::kShortestMaxChars];
     const char* end = quillfen::writeShortest(text, interval);
-    const std::string topic = topics_.answerTopic(tank);
-    mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(end - text), text, options_.qos,
-                      options_.retain);
+    publish(topics_.answerTopic(tank), std::string_view(text, static_cast<std::size_t>(end - text)),
+            options_.retain);
 }
 
 void Bridge::report(std::string_view topic, const std::string& why) {
     const std::string text = "topic " + quillfen::inQuotes(topic) + ": " + why;
     if (!options_.errorsTopic.empty()) {
-        mosquitto_publish(mosq_, nullptr, options_.errorsTopic.c_str(), static_cast<int>(text.size()),
-                          text.data(), options_.qos, false);
+        publish(options_.errorsTopic, text, false);
     }
     if (limit_.allow()) {
         const unsigned long left = limit_.takeLeftOut();
@@ -271,6 +317,47 @@ bool Bridge::saveState() {
     return true;
 }
 
+int Bridge::setUpLink(Link& link, const char* role, const std::string& id, bool persistent) {
+    link.bridge = this;
+    link.role = role;
+    link.mosq = mosquitto_new(id.empty() ? nullptr : id.c_str(), !persistent, &link);
+    if (link.mosq == nullptr) {
+        say(std::string("cannot make the MQTT client: ") + std::strerror(errno));
+        return 2;
+    }
+    mosquitto* m = link.mosq;
+    mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    // What a loop call would send waits in the client's queue until the
+    // loop below writes it: the readings' acknowledgements above all.
+    mosquitto_threaded_set(m, true);
+    mosquitto_int_option(m, MOSQ_OPT_TCP_NODELAY, 1);
+    // No more readings in flight than BridgeTanks remembers.
+    mosquitto_int_option(m, MOSQ_OPT_RECEIVE_MAXIMUM, 1000);
+    mosquitto_connect_v5_callback_set(m, onConnect);
+    mosquitto_disconnect_v5_callback_set(m, onDisconnect);
+    mosquitto_message_v5_callback_set(m, onMessage);
+    mosquitto_publish_v5_callback_set(m, onPublish);
+    if (!options_.username.empty()) {
+        mosquitto_username_pw_set(m, options_.username.c_str(),
+                                  options_.passwordFile.empty() ? nullptr : password_.c_str());
+    }
+    if (options_.broker.tls) {
+        const int rc =
+            mosquitto_tls_set(m, options_.cafile.c_str(), nullptr,
+                              options_.certfile.empty() ? nullptr : options_.certfile.c_str(),
+                              options_.keyfile.empty() ? nullptr : options_.keyfile.c_str(), nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            say("cannot use --cafile " + options_.cafile +
+                (options_.certfile.empty()
+                     ? std::string()
+                     : ", --cert " + options_.certfile + ", --key " + options_.keyfile) +
+                ": " + mosquitto_strerror(rc));
+            return 2;
+        }
+    }
+    return 0;
+}
+
 int Bridge::setUp() {
     if (!options_.passwordFile.empty()) {
         std::ifstream file(options_.passwordFile, std::ios::binary);
@@ -300,151 +387,164 @@ int Bridge::setUp() {
             say(error);
             return 2;
         }
-        answerAgain_ = tanks_.recentTanks();
     }
-
     mosquitto_lib_init();
     const bool persistent = !options_.id.empty();
-    mosq_ = mosquitto_new(persistent ? options_.id.c_str() : nullptr, !persistent, this);
-    if (mosq_ == nullptr) {
-        say(std::string("cannot make the MQTT client: ") + std::strerror(errno));
-        return 2;
+    if (persistent) {
+        // The readings' session outlives every disconnection.
+        mosquitto_property_add_int32(&properties_, MQTT_PROP_SESSION_EXPIRY_INTERVAL, 0xffffffffu);
     }
-    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-    // Acknowledgements wait in the client's queue until the loop below
-    // writes them, after the state file.
-    mosquitto_threaded_set(mosq_, true);
-    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
-    // No more readings in flight than BridgeTanks remembers.
-    mosquitto_int_option(mosq_, MOSQ_OPT_RECEIVE_MAXIMUM, 1000);
-    mosquitto_connect_v5_callback_set(mosq_, onConnect);
-    mosquitto_disconnect_v5_callback_set(mosq_, onDisconnect);
-    mosquitto_message_v5_callback_set(mosq_, onMessage);
-    if (!options_.username.empty()) {
-        mosquitto_username_pw_set(mosq_, options_.username.c_str(),
-                                  options_.passwordFile.empty() ? nullptr : password_.c_str());
+    int status = setUpLink(readings_, "readings", options_.id, persistent);
+    if (status == 0) {
+        status = setUpLink(answers_, "answers", persistent ? options_.id + "/answers" : std::string(), false);
     }
-    if (options_.broker.tls) {
-        const int rc =
-            mosquitto_tls_set(mosq_, options_.cafile.c_str(), nullptr,
-                              options_.certfile.empty() ? nullptr : options_.certfile.c_str(),
-                              options_.keyfile.empty() ? nullptr : options_.keyfile.c_str(), nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            say("cannot use --cafile " + options_.cafile +
-                (options_.certfile.empty()
-                     ? std::string()
-                     : ", --cert " + options_.certfile + ", --key " + options_.keyfile) +
-                ": " + mosquitto_strerror(rc));
-            return 2;
-        }
+    return status;
+}
+
+bool Bridge::keepConnected(Link& link) {
+    if (link.haveSocket) {
+        return true;
     }
-    return 0;
+    if (monotonicSeconds() < link.nextAttempt) {
+        return true;
+    }
+    const int rc = link.firstAttempt ? mosquitto_connect_bind_v5(link.mosq, options_.broker.host.c_str(),
+                                                                 options_.broker.port, 30, nullptr,
+                                                                 &link == &readings_ ? properties_ : nullptr)
+                                     : mosquitto_reconnect(link.mosq);
+    if (rc == MOSQ_ERR_SUCCESS) {
+        link.firstAttempt = false;
+        link.haveSocket = true;
+        return true;
+    }
+    if (rc == MOSQ_ERR_ERRNO || rc == MOSQ_ERR_EAI || rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_TLS ||
+        rc == MOSQ_ERR_CONN_LOST) {
+        lost(link, rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
+        link.nextAttempt = monotonicSeconds() + link.backoff;
+        link.backoff = std::min(link.backoff * 2, 30.0);
+        return true;
+    }
+    say(std::string("cannot connect to the broker: ") + mosquitto_strerror(rc));
+    status_ = 2;
+    return false;
 }
 
 int Bridge::run() {
-    const int status = setUp();
-    if (status != 0) {
-        return status;
+    status_ = setUp();
+    if (status_ != 0) {
+        return status_;
     }
-    mosquitto_property* properties = nullptr;
-    if (!options_.id.empty()) {
-        // The session outlives every disconnection.
-        mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, 0xffffffffu);
-    }
-    const std::string& host = options_.broker.host;
-    double backoff = 0.5;
-    double nextAttempt = 0.0;
-    bool firstAttempt = true;
     while (!stopRequested) {
         if (refusal_ != 0) {
-            say("the broker refuses the connection: " + refusalText_);
-            mosquitto_property_free_all(&properties);
+            say(std::string("the broker refuses the connection: ") + mosquitto_reason_string(refusal_));
             return 1;
         }
-        if (!haveSocket_) {
-            const double now = monotonicSeconds();
-            if (now < nextAttempt) {
-                poll(nullptr, 0, static_cast<int>((nextAttempt - now) * 1000) + 1);
-                continue;
-            }
-            const int rc = firstAttempt ? mosquitto_connect_bind_v5(mosq_, host.c_str(), options_.broker.port,
-                                                                    30, nullptr, properties)
-                                        : mosquitto_reconnect(mosq_);
-            if (rc == MOSQ_ERR_SUCCESS) {
-                firstAttempt = false;
-                haveSocket_ = true;
-                backoff = 0.5;
-            } else {
-                if (rc == MOSQ_ERR_ERRNO || rc == MOSQ_ERR_EAI || rc == MOSQ_ERR_NO_CONN ||
-                    rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_CONN_LOST) {
-                    lost(rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
-                } else {
-                    say(std::string("cannot connect to the broker: ") + mosquitto_strerror(rc));
-                    mosquitto_property_free_all(&properties);
-                    return 2;
-                }
-                nextAttempt = monotonicSeconds() + backoff;
-                backoff = std::min(backoff * 2, 30.0);
-            }
-            continue;
+        if (!keepConnected(readings_) || !keepConnected(answers_)) {
+            return status_;
         }
-        const int sock = mosquitto_socket(mosq_);
-        if (sock < 0) {
-            lost("no socket");
-            continue;
+        if (outage_ && readings_.connected && answers_.connected && monotonicSeconds() - lastLoss_ > 1.0) {
+            say("connected to the broker again");
+            outage_ = false;
         }
-        pollfd p{sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
-        const int ready = poll(&p, 1, 1000);
+        // The next readings only once the answers to the last are confirmed.
+        const bool reading = unconfirmed_ == 0 && readings_.haveSocket;
+        pollfd p[2] = {{-1, 0, 0}, {-1, 0, 0}};
+        if (readings_.haveSocket) {
+            p[0].fd = mosquitto_socket(readings_.mosq);
+            // A broker that goes away is seen at once, answers pending or not.
+            p[0].events = static_cast<short>((reading ? POLLIN : POLLRDHUP) |
+                                             (reading && mosquitto_want_write(readings_.mosq) ? POLLOUT : 0));
+        }
+        if (answers_.haveSocket) {
+            p[1].fd = mosquitto_socket(answers_.mosq);
+            p[1].events = static_cast<short>(POLLIN | (mosquitto_want_write(answers_.mosq) ? POLLOUT : 0));
+        }
+        const bool waiting = !readings_.haveSocket || !answers_.haveSocket;
+        const int ready = poll(p, 2, waiting ? 100 : 1000);
         if (ready < 0 && errno != EINTR) {
             say(std::string("poll: ") + std::strerror(errno));
             return 2;
         }
-        int rc = MOSQ_ERR_SUCCESS;
-        if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            // Everything the socket holds now, as one batch.
+        if (answers_.haveSocket && (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            // The broker's confirmations of the answers.
+            int rc = MOSQ_ERR_SUCCESS;
             for (int i = 0; i < 100000 && rc == MOSQ_ERR_SUCCESS; ++i) {
-                rc = mosquitto_loop_read(mosq_, 1);
-                int waiting = 0;
-                if (rc != MOSQ_ERR_SUCCESS || ioctl(sock, FIONREAD, &waiting) != 0 || waiting <= 0) {
+                rc = mosquitto_loop_read(answers_.mosq, 1);
+                int left = 0;
+                if (rc != MOSQ_ERR_SUCCESS || ioctl(p[1].fd, FIONREAD, &left) != 0 || left <= 0) {
                     break;
                 }
+            }
+            if (rc != MOSQ_ERR_SUCCESS) {
+                lost(answers_, mosquitto_strerror(rc));
+            }
+        }
+        if (readings_.haveSocket && (p[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            // Everything the socket holds now, as one batch.
+            int rc = MOSQ_ERR_SUCCESS;
+            for (int i = 0; i < 100000 && rc == MOSQ_ERR_SUCCESS; ++i) {
+                rc = mosquitto_loop_read(readings_.mosq, 1);
+                int left = 0;
+                if (rc != MOSQ_ERR_SUCCESS || ioctl(p[0].fd, FIONREAD, &left) != 0 || left <= 0) {
+                    break;
+                }
+            }
+            if (rc != MOSQ_ERR_SUCCESS) {
+                lost(readings_, mosquitto_strerror(rc));
             }
         }
         // Before any acknowledgement of what was just read leaves.
         if (!saveState()) {
-            mosquitto_property_free_all(&properties);
             return 2;
         }
-        if (rc != MOSQ_ERR_SUCCESS) {
-            lost(mosquitto_strerror(rc));
+        if (answers_.haveSocket && mosquitto_want_write(answers_.mosq)) {
+            const int rc = mosquitto_loop_write(answers_.mosq, 1);
+            if (rc != MOSQ_ERR_SUCCESS) {
+                lost(answers_, mosquitto_strerror(rc));
+            }
+        }
+        if (readings_.haveSocket && unconfirmed_ == 0 && mosquitto_want_write(readings_.mosq)) {
+            const int rc = mosquitto_loop_write(readings_.mosq, 1);
+            if (rc != MOSQ_ERR_SUCCESS) {
+                lost(readings_, mosquitto_strerror(rc));
+            }
+        }
+        for (Link* link : {&readings_, &answers_}) {
+            if (link->haveSocket) {
+                const int rc = mosquitto_loop_misc(link->mosq);
+                if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
+                    lost(*link, mosquitto_strerror(rc));
+                }
+            }
+        }
+    }
+    // Stopped: the state is saved already. The answers go out and are
+    // confirmed, then the acknowledgements; the session is left for the
+    // next run.
+    const double end = monotonicSeconds() + 5.0;
+    while (answers_.haveSocket && readings_.haveSocket && unconfirmed_ != 0 && monotonicSeconds() < end) {
+        if (mosquitto_want_write(answers_.mosq)) {
+            mosquitto_loop_write(answers_.mosq, 1);
+        }
+        pollfd p{mosquitto_socket(answers_.mosq), POLLIN, 0};
+        if (poll(&p, 1, 10) > 0 && mosquitto_loop_read(answers_.mosq, 1) != MOSQ_ERR_SUCCESS) {
+            break;
+        }
+    }
+    for (Link* link : {&readings_, &answers_}) {
+        if (!link->haveSocket || (link == &readings_ && unconfirmed_ != 0)) {
             continue;
         }
-        if (mosquitto_want_write(mosq_)) {
-            rc = mosquitto_loop_write(mosq_, 1);
-            if (rc != MOSQ_ERR_SUCCESS) {
-                lost(mosquitto_strerror(rc));
-                continue;
-            }
-        }
-        rc = mosquitto_loop_misc(mosq_);
-        if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
-            lost(mosquitto_strerror(rc));
-        }
-    }
-    // Stopped: the state is saved already; what is queued goes out, then the
-    // session is left for the next run.
-    if (haveSocket_) {
-        for (int i = 0; i < 100 && mosquitto_want_write(mosq_); ++i) {
-            if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) {
+        for (int i = 0; i < 100 && mosquitto_want_write(link->mosq); ++i) {
+            if (mosquitto_loop_write(link->mosq, 1) != MOSQ_ERR_SUCCESS) {
                 break;
             }
-            pollfd p{mosquitto_socket(mosq_), POLLOUT, 0};
+            pollfd p{mosquitto_socket(link->mosq), POLLOUT, 0};
             poll(&p, 1, 10);
         }
-        mosquitto_disconnect(mosq_);
-        mosquitto_loop_write(mosq_, 1);
+        mosquitto_disconnect(link->mosq);
+        mosquitto_loop_write(link->mosq, 1);
     }
-    mosquitto_property_free_all(&properties);
     return 0;
 }
 
