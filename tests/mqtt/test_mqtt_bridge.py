@@ -51,8 +51,7 @@ class BridgeTest(unittest.TestCase):
         for client in self.clients:
             client.close()
         self.broker.close()
-        if not os.environ.get("KEEP"):
-            shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
     def client(self, name, subscribe=None, **kwargs):
         client = Client(self.broker, name, subscribe, **kwargs)
@@ -182,38 +181,36 @@ class Restarts(BridgeTest):
         self.wait_subscribed(sensor, collector, bridge)
         # Few tanks: the readings in flight at a kill hold several of one tank.
         stream = interleaved_stream(tanks=5, readings=360, seed=11)
-        chunks = [stream[i:i + 300] for i in range(0, len(stream), 300)]
+        chunks = [stream[i:i + 100] for i in range(0, len(stream), 100)]
 
         def mid_stream():
             # Once the first few answers to the waiting readings are out.
             before = len(collector.messages())
             bridge.start()
             end = time.monotonic() + 15
-            while len(collector.messages()) < before + 30 and time.monotonic() < end:
+            while len(collector.messages()) < before + 20 and time.monotonic() < end:
                 time.sleep(0.001)
 
-        # Each stop lands while the bridge works through the readings that
-        # arrived while it was away.
+        # Each stop but the first lands while the bridge works through the
+        # readings that arrived while it was away.
         self.publish_all(sensor, chunks[0])
         self.assertEqual(bridge.stop(signal.SIGTERM), 0)
-        self.publish_all(sensor, chunks[1])
-        mid_stream()
-        bridge.stop(signal.SIGKILL)
-        self.publish_all(sensor, chunks[2])
-        mid_stream()
-        self.assertEqual(bridge.stop(signal.SIGTERM), 0)
-        self.publish_all(sensor, chunks[3])
-        mid_stream()
-        bridge.stop(signal.SIGKILL)
+        for number, chunk in enumerate(chunks[1:-2]):
+            self.publish_all(sensor, chunk)
+            mid_stream()
+            if number % 3 == 1:
+                self.assertEqual(bridge.stop(signal.SIGTERM), 0)
+            else:
+                bridge.stop(signal.SIGKILL)
         bridge.start()
-        self.publish_all(sensor, chunks[4])
+        self.publish_all(sensor, chunks[-2])
         self.broker.stop()
         wait_until(lambda: not sensor.client.is_connected() and not collector.client.is_connected(),
                    "the clients to see the broker gone")
         self.broker.start()
         wait_until(lambda: sensor.client.is_connected() and collector.client.is_connected(),
                    "the clients to connect again")
-        self.publish_all(sensor, chunks[5])
+        self.publish_all(sensor, chunks[-1])
 
         expected = replay_answers(REPLAY, stream)
         last = {tank: answers[-1] for tank, answers in expected.items()}
