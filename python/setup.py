@@ -1,4 +1,4 @@
-"""Builds the package quillfen with the project's CMake: the library
+"""Builds the extension of the package quillfen with the project's CMake: the library
 libquillfen.so.1, with the project's flags, and the extension that links it.
 Both go into the package, the library beside the extension, which finds it
 there through its RUNPATH ($ORIGIN). Nothing is downloaded:
@@ -67,16 +67,10 @@ class CMakeBuild(build_ext):
                         os.path.join(os.path.dirname(target), "libquillfen.so.1"))
 
 
+# The metadata is in pyproject.toml; here only what it cannot say: the
+# version from CMakeLists.txt and the extension built with CMake.
 setup(
-    name="quillfen",
     version=project_version(),
-    description="Interval until a falling level reaches 0.1, for numpy arrays and pandas columns",
-    license="MIT",
-    packages=["quillfen"],
-    package_data={"quillfen": ["py.typed"]},
     ext_modules=[Extension("quillfen._native", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
-    python_requires=">=3.7",
-    install_requires=["numpy"],
-    zip_safe=False,
 )

@@ -12,7 +12,7 @@ from __future__ import annotations
 from typing import TYPE_CHECKING, Any, Optional, Tuple
 
 from . import _native
-from ._replay import Column, Replay
+from ._replay import Column, Replay  # noqa: F401 (Column: replay()'s columns)
 
 if TYPE_CHECKING:
     import numpy
@@ -62,18 +62,17 @@ def intervals(x: Any, y: Any, series: Optional[Any] = None) -> numpy.ndarray:
     return out
 
 
-def replay(path: Any, *, columns: Optional[Tuple[Column, Column]] = None, series: Optional[Column] = None,
-           delimiter: Optional[str] = None, decimal_comma: bool = False, keep_going: bool = False,
-           max_series: Optional[int] = None) -> Replay:
+def replay(path: Any, **options: Any) -> Replay:
     """Replays the recording at path as quillfen-replay does, with its options,
     and returns its results as numpy columns (a Replay: series, x, y,
     interval, line, bad_lines).
 
-    columns is the pair (x, y) of --columns, series the column of --series,
-    each a name from the header or a number counted from 1; delimiter is
-    that of --delimiter (';', 'tab', 'space', ...; a comma by default);
-    decimal_comma, keep_going and max_series (10000 by default) are
-    --decimal-comma, --keep-going and --max-series.
+    The options are the program's, as keywords with "_" for "-": a flag is
+    True or False; columns a pair (x, y) and series one column, each a name
+    from the header or a number counted from 1; a count an int; any other
+    value a str as the command line writes it:
+
+{options}
 
     A bad line raises ValueError with the program's message
     ("FILE:LINE: ..."), unless keep_going, where it is skipped and listed in
@@ -84,4 +83,15 @@ def replay(path: Any, *, columns: Optional[Tuple[Column, Column]] = None, series
     """
     from ._replay import run
 
-    return run(path, columns, series, delimiter, decimal_comma, keep_going, max_series)
+    return run(path, options)
+
+
+def _describe_replay() -> None:
+    # The keywords and their help, from the engine's table of options.
+    from ._replay import options_doc, signature
+
+    replay.__signature__ = signature()  # type: ignore[attr-defined]
+    replay.__doc__ = (replay.__doc__ or "").replace("{options}", options_doc())
+
+
+_describe_replay()

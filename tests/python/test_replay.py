@@ -6,6 +6,7 @@ program's own messages.
 QUILLFEN_REPLAY_PROGRAM names the program to compare with."""
 
 import csv
+import inspect
 import os
 import pathlib
 import random
@@ -295,12 +296,29 @@ def test_usage_errors_carry_the_engines_text(program, tmp_path, name, kwargs, ar
     (dict(delimiter=b";"), TypeError, "replay(): delimiter must be a str"),
     (dict(max_series="3"), TypeError, "replay(): max_series must be an int"),
     (dict(max_series=True), TypeError, "replay(): max_series must be an int"),
+    (dict(max_series=10**9), ValueError, "replay(): max_series takes a number from 1 to 999999999, found '1000000000'"),
+    (dict(frob=1), TypeError, "replay() got an unexpected keyword argument 'frob'"),
+    (dict(keep_going=True, library="x"), TypeError, "replay() got an unexpected keyword argument 'library'"),
 ], ids=lambda v: repr(v) if isinstance(v, dict) else "")
 def test_arguments_refused(tmp_path, kwargs, error, message):
     path = write(tmp_path, table(SAMPLES))
     with pytest.raises(error) as raised:
         quillfen.replay(path, **kwargs)
     assert str(raised.value).startswith(message)
+
+
+def test_keywords_are_the_engines_table_of_options(program):
+    # Each option of the program's table, in its order, with "_" for "-",
+    # and its help in replay()'s docstring as in the program's.
+    table = quillfen._native._replay_options()
+    assert [name for name, *_ in table][:3] == ["columns", "series", "max-series"]
+    parameters = inspect.signature(quillfen.replay).parameters
+    assert list(parameters) == ["path"] + [name.replace("-", "_") for name, *_ in table]
+    usage = " ".join(subprocess.run([program, "--help"], capture_output=True, check=True).stdout.decode().split())
+    for name, kind, value, default, choices, help_text in table:
+        assert parameters[name.replace("-", "_")].default is (False if kind == "flag" else None)
+        assert f"--{name}" + (f" {value}" if value else "") in quillfen.replay.__doc__
+        assert " ".join(help_text.split()) in usage
 
 
 def test_files_that_cannot_be_read(tmp_path):

@@ -221,31 +221,77 @@ TEST(ReplayEngine, ResultsAsNumbersAreTheLinesOfTheTextInTheirPlace) {
     EXPECT_EQ(text.messages[0].second, "-:4: expected at least 3 fields, found one: 'x'");
 }
 
-// Each result's series number, and its line as appendResultLine() writes
-// it, marked with the number.
+// Each result's series number and epoch, and its line as appendResultLine()
+// writes it.
 struct SeriesNumbersSink : ReplaySink {
     bool withSeries = true;
     std::string lines;
     std::vector<std::size_t> numbers;
+    std::vector<std::size_t> epochs;
+    std::string lastReport;
     void write(std::string_view bytes) override { lines.append(bytes); }
-    void report(std::string_view) override {}
+    void report(std::string_view message) override { lastReport.assign(message); }
     bool takesResults() const override { return true; }
     void result(const ReplayResult& r) override {
         numbers.push_back(r.seriesNumber);
+        epochs.push_back(r.epoch);
         appendResultLine(lines, r, withSeries);
     }
 };
 
-TEST(ReplayEngine, SeriesAreNumberedInOrderOfFirstAppearanceSinceTheLastClear) {
+TEST(ReplayEngine, SeriesKeepTheirNumbersThroughClearsAndEpochsCountTheClears) {
+    struct Case {
+        const char* what;
+        bool withSeries;
+        const char* input;
+        std::vector<std::size_t> numbers;
+        std::vector<std::size_t> epochs;
+    };
+    const Case cases[] = {
+        {"a clear and a series new after it",
+         true,
+         "0,a,1\n0,b,1\n1,a,0.9\n0,c,1\nclear\n2,c,0.8\n2,a,0.9\n0,d,1\n3,c,0.7\n",
+         {0, 1, 0, 2, 2, 0, 3, 2},
+         {0, 0, 0, 0, 1, 1, 1, 1}},
+        // A clear with no result since the last one writes no empty line.
+        {"clears in a row, and one first",
+         true,
+         "clear\n0,b,1\nclear\nclear\n1,a,0.9\n2,b,0.8\n",
+         {0, 1, 0},
+         {0, 1, 1}},
+        {"without a series column", false, "0,1\nclear\n1,0.9\nclear\nclear\n2,0.8\n", {0, 0, 0}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplaySettings settings;
+        settings.seriesGiven = c.withSeries;
+        settings.series.number = 2;
+        SeriesNumbersSink sink;
+        sink.withSeries = c.withSeries;
+        ReplayEngine engine(settings, add, clear, sink);
+        engine.feed(c.input);
+        EXPECT_EQ(engine.finish(), 0);
+        EXPECT_EQ(sink.numbers, c.numbers);
+        EXPECT_EQ(sink.epochs, c.epochs);
+    }
+}
+
+// --max-series counts the series held at once: those seen since every series
+// was last cleared, whatever numbers they keep.
+TEST(ReplayEngine, TheSeriesLimitCountsTheSeriesSinceTheLastClear) {
     ReplaySettings settings;
     settings.seriesGiven = true;
     settings.series.number = 2;
+    settings.maxSeries = 2;
     SeriesNumbersSink sink;
     ReplayEngine engine(settings, add, clear, sink);
-    engine.feed("0,a,1\n0,b,1\n1,a,0.9\n0,c,1\nclear\n2,c,0.8\n2,a,0.9\n3,c,0.7\n");
-    EXPECT_EQ(engine.finish(), 0);
-    const std::vector<std::size_t> expected = {0, 1, 0, 2, 0, 1, 0};
+    engine.feed("0,a,1\n0,b,1\nclear\n1,c,0.9\n1,a,0.9\n2,c,0.8\n2,b,0.8\n");
+    EXPECT_EQ(engine.finish(), 2);
+    const std::vector<std::size_t> expected = {0, 1, 2, 0, 2};
     EXPECT_EQ(sink.numbers, expected);
+    EXPECT_EQ(sink.lastReport,
+              "-:7: series 'b' is one more than the 2 series held at once; raise the limit with "
+              "--max-series N");
 }
 
 // The lines appendResultLine() writes for the results, between the header

@@ -5,7 +5,7 @@
 //
 // usage: QUILLFEN_PLAYGROUND=.../web/playground.js node --test test_playground_page.mjs
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
@@ -16,7 +16,23 @@ const script = process.env.QUILLFEN_PLAYGROUND;
 // file outside a "type": "module" package for CommonJS.
 const copy = path.join(mkdtempSync(path.join(os.tmpdir(), 'quillfen-playground-')), 'playground.mjs');
 copyFileSync(script, copy);
-const { noOptions, readFragment, reduceRows, ticks, timeTicks, writeFragment } = await import(pathToFileURL(copy));
+const { loadOptions, noOptions, readFragment, reduceRows, ticks, timeTicks, writeFragment } =
+    await import(pathToFileURL(copy));
+// The options the page offers: the engine's table, from the module beside it.
+const table = await loadOptions(await WebAssembly.compile(readFileSync(path.join(path.dirname(script),
+                                                                               'quillfen-replay.wasm'))));
+
+test("the page's options are the engine's table, in the program's order", () => {
+    assert.deepEqual(table.map((o) => o.name),
+                     ['columns', 'series', 'max-series', 'delimiter', 'decimal-comma', 'keep-going']);
+    assert.deepEqual(table.find((o) => o.name === 'delimiter'),
+                     { name: 'delimiter', kind: 'text', value: 'CHAR', default: ',',
+                       choices: [',', ';', 'tab', 'space', '|'],
+                       help: "fields are separated by CHAR, such as ';' or 'tab', instead of a comma; 'space' for " +
+                             'runs of spaces and tabs, as in aligned columns' });
+    assert.deepEqual(noOptions(), { columns: '', series: '', 'max-series': '', delimiter: '', 'decimal-comma': false,
+                                    'keep-going': false });
+});
 
 test('a link carries any text and the options there and back', () => {
     const options = [
@@ -24,6 +40,7 @@ test('a link carries any text and the options there and back', () => {
         { ...noOptions(), series: 'tank', columns: 'time,level' },
         { ...noOptions(), delimiter: ';', 'decimal-comma': true, 'keep-going': true, columns: 'Zeit,Füllstand' },
         { ...noOptions(), delimiter: 'tab', series: 'a&b=c#%' },
+        { ...noOptions(), series: 'tank', 'max-series': '3' },
     ];
     for (const values of options) {
         for (const text of [null, '', '0,0.9\n100,0.8\n', '# 50% full & rising?\n1,2\r\n', 'é,ü #\t+ =', '%41%']) {

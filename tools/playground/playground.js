@@ -10,13 +10,31 @@
 
 // ---- the link --------------------------------------------------------------
 
-// The options, named and written as on the command line; the flags are
-// true or false.
-export const OPTION_NAMES = ['columns', 'series', 'delimiter', 'decimal-comma', 'keep-going'];
-const FLAGS = new Set(['decimal-comma', 'keep-going']);
+// The options, named and written as on the command line, as the replay
+// engine's table declares them (engine/option_table.h, exported by
+// quillfen-replay.wasm): [{ name, kind, value, default, choices, help }].
+// A flag's value is true or false, any other a text.
+let OPTIONS = [];
+
+// The table of the module (a WebAssembly.Module of quillfen-replay.wasm),
+// taken for the page's controls and link; returns it.
+export async function loadOptions(module) {
+    const { exports } = await WebAssembly.instantiate(module, {});
+    exports._initialize();
+    const address = exports.replayOptionTable();
+    const size = exports.replayOptionTableSize();
+    const text = new TextDecoder().decode(new Uint8Array(exports.memory.buffer, address, size));
+    OPTIONS = text.split('\n').filter((line) => line !== '').map((line) => {
+        const [name, kind, value, byDefault, choices, help] = line.split('\t');
+        return { name, kind, value, default: byDefault, choices: choices.split(' ').filter((c) => c !== ''), help };
+    });
+    return OPTIONS;
+}
+
+const isFlag = (name) => OPTIONS.some((option) => option.name === name && option.kind === 'flag');
 
 export function noOptions() {
-    return Object.fromEntries(OPTION_NAMES.map((name) => [name, FLAGS.has(name) ? false : '']));
+    return Object.fromEntries(OPTIONS.map(({ name, kind }) => [name, kind === 'flag' ? false : '']));
 }
 
 // What a fragment carries: { text, options } (text null where it has no
@@ -37,12 +55,12 @@ export function readFragment(hash) {
         }
         if (name === 'csv') {
             text = value ?? '';
-        } else if (FLAGS.has(name)) {
+        } else if (isFlag(name)) {
             options[name] = value === null || value === '' || value === 'true';
         } else if (name in options) {
             options[name] = value ?? '';
         } else {
-            return { error: `the link cannot be read: it has no option ${JSON.stringify(name.slice(0, 20))}; it may hold csv=, ${OPTION_NAMES.join(', ')}` };
+            return { error: `the link cannot be read: it has no option ${JSON.stringify(name.slice(0, 20))}; it may hold csv=, ${OPTIONS.map((o) => o.name).join(', ')}` };
         }
     }
     return { text, options };
@@ -53,8 +71,8 @@ const encode = (value) => encodeURIComponent(value).replace(/%2C/g, ',');
 
 export function writeFragment(text, options) {
     const parts = [];
-    for (const name of OPTION_NAMES) {
-        if (FLAGS.has(name)) {
+    for (const { name } of OPTIONS) {
+        if (isFlag(name)) {
             if (options[name]) parts.push(name);
         } else if (options[name] !== '') {
             parts.push(`${name}=${encode(options[name])}`);
@@ -344,17 +362,64 @@ clear
 1060,0.9
 1120,0.86
 `;
+// A text box as wide as its text, and no narrower than its hint.
+function fitToText(input) {
+    input.size = Math.max(Number(input.dataset.size), input.value.length + 2);
+}
+
+// The controls of the options, in fieldset, one for each option of the
+// table: a checkbox for a flag, a text box for any other, with the values
+// offered to choose from; returns them by name.
+function makeControls(document, fieldset) {
+    const controls = {};
+    for (const option of OPTIONS) {
+        const label = document.createElement('label');
+        label.title = option.help;
+        const code = document.createElement('code');
+        code.className = 'option';
+        code.textContent = `--${option.name}`;
+        const input = document.createElement('input');
+        input.name = option.name;
+        if (option.kind === 'flag') {
+            input.type = 'checkbox';
+            label.append(input, ' ', code);
+        } else {
+            input.type = 'text';
+            input.placeholder = option.default !== '' ? option.default : option.value;
+            // Room for a column's name or two: "Zeit,Füllstand" fits.
+            input.dataset.size = String(Math.max(option.kind === 'columns' ? 24 : 16, input.placeholder.length + 2));
+            fitToText(input);
+            input.addEventListener('input', () => fitToText(input));
+            if (option.choices.length > 0) {
+                const list = document.createElement('datalist');
+                list.id = `${option.name}-choices`;
+                for (const choice of option.choices) {
+                    const item = document.createElement('option');
+                    item.value = choice;
+                    list.append(item);
+                }
+                input.setAttribute('list', list.id);
+                label.append(list);
+            }
+            label.prepend(code, ' ', input);
+        }
+        fieldset.append(label);
+        controls[option.name] = input;
+    }
+    return controls;
+}
+
 const BAD_LINES_SHOWN = 20;
 const SERIES_LISTED = 100;
 const SERIES_DRAWN_AT_FIRST = 8;
 
-function start(document, location, history) {
+function start(document, location, history, module) {
     const $ = (id) => document.getElementById(id);
     const body = document.body;
     const input = $('series');
     const fileInput = $('file');
     const message = $('message');
-    const controls = Object.fromEntries(OPTION_NAMES.map((name) => [name, document.querySelector(`#options [name="${name}"]`)]));
+    const controls = makeControls(document, $('options'));
     const utf8 = new TextDecoder();
 
     // What is replayed: the text typed, or a file (which the link cannot hold).
@@ -363,12 +428,15 @@ function start(document, location, history) {
     let downloadUrl = null;
     let result = null;
 
-    const options = () => Object.fromEntries(OPTION_NAMES.map((name) =>
-        [name, FLAGS.has(name) ? controls[name].checked : controls[name].value.trim()]));
+    const options = () => Object.fromEntries(OPTIONS.map(({ name, kind }) =>
+        [name, kind === 'flag' ? controls[name].checked : controls[name].value.trim()]));
     const setOptions = (values) => {
-        for (const name of OPTION_NAMES) {
-            if (FLAGS.has(name)) controls[name].checked = values[name];
-            else controls[name].value = values[name];
+        for (const { name, kind } of OPTIONS) {
+            if (kind === 'flag') controls[name].checked = values[name];
+            else {
+                controls[name].value = values[name];
+                fitToText(controls[name]);
+            }
         }
     };
     // A link holds a typed series up to this length; browsers refuse much
@@ -385,9 +453,9 @@ function start(document, location, history) {
     };
     let linkNote = '';
 
-    // Compiled once, as the page opens: each replay has an instance of its
-    // own, in a worker kept for the next one unless a replay is cut short.
-    const module = WebAssembly.compileStreaming(fetch(new URL('quillfen-replay.wasm', import.meta.url)));
+    // Compiled once, as the page opens (module): each replay has an
+    // instance of its own, in a worker kept for the next one unless a
+    // replay is cut short.
     let busy = false;
     const newWorker = () => {
         const w = new Worker(new URL('replay_worker.js', import.meta.url), { type: 'module' });
@@ -409,9 +477,7 @@ function start(document, location, history) {
         return w;
     };
 
-    let runs = 0;
-    async function run() {
-        const mine = ++runs;
+    function run() {
         if (busy || worker === null) {
             worker?.terminate();
             worker = newWorker();
@@ -425,17 +491,7 @@ function start(document, location, history) {
         // standard input.
         const name = source.file ? source.file.name : '-';
         worker.replayName = name;
-        const settings = options();
-        let compiled;
-        try {
-            compiled = await module;
-        } catch (error) {
-            message.textContent = `quillfen-replay.wasm could not be loaded: ${error.message}`;
-            body.dataset.state = 'ready';
-            return;
-        }
-        if (mine !== runs) return;  // a later replay has taken its place
-        worker.postMessage({ module: compiled, source: blob, settings, name });
+        worker.postMessage({ module, source: blob, settings: options(), name });
     }
 
     function show(done, name) {
@@ -610,7 +666,7 @@ function start(document, location, history) {
             return;
         }
         setOptions(values);
-        if (text === null && OPTION_NAMES.some((name) => values[name])) {
+        if (text === null && OPTIONS.some(({ name }) => values[name])) {
             // Options for a file yet to be opened.
             message.textContent = 'open or drop a recording to replay with these options';
             body.dataset.state = 'ready';
@@ -669,9 +725,13 @@ function start(document, location, history) {
 }
 
 if (typeof document !== 'undefined') {
-    try {
-        start(document, location, history);
-    } catch (error) {
-        document.getElementById('message').textContent = `the playground could not start: ${error.message}`;
-    }
+    const shown = (text) => { document.getElementById('message').textContent = text; };
+    WebAssembly.compileStreaming(fetch(new URL('quillfen-replay.wasm', import.meta.url))).then(async (module) => {
+        await loadOptions(module);
+        try {
+            start(document, location, history, module);
+        } catch (error) {
+            shown(`the playground could not start: ${error.message}`);
+        }
+    }, (error) => shown(`quillfen-replay.wasm could not be loaded: ${error.message}`));
 }

@@ -12,26 +12,25 @@
 //   replayFeed(size)  -> 1 while the replay goes on, 0 once it has stopped
 //   replayFinish()    -> the exit status
 // and after each of the last three the output, messages and rows below,
-// emptied by replayDrain().
+// emptied by replayDrain(). replayOptionTable() gives the engine's table of
+// options, for the page's controls and link.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "option_table.h"
 #include "quillfen.h"
-#include "replay_engine.h"
-#include "replay_line.h"
-#include "replay_settings.h"
+#include "replay_driver.h"
 
 namespace {
 
 // One row of the output as the page places it. The output bytes of a row
-// start at offset in the drained output; epoch counts the lines where every
-// series was cleared (the output's empty lines) before it.
+// start at offset in the drained output; series is the engine's number for
+// it, epoch counts the lines where every series was cleared (the output's
+// empty lines) before it.
 struct Row {
     double x;
     double y;
@@ -52,21 +51,7 @@ class Collector : public quillfen::ReplaySink {
 
     // With results taken as numbers, only the header and the empty lines
     // where every series is cleared come here.
-    void write(std::string_view output) override {
-        for (const char c : output) {
-            if (c != '\n') {
-                continue;
-            }
-            if (!headerEnded_) {
-                headerEnded_ = true;
-            } else {
-                ++epoch_;
-                // The engine numbers its series anew from here.
-                pageNumbers_.clear();
-            }
-        }
-        output_.append(output);
-    }
+    void write(std::string_view output) override { output_.append(output); }
     void report(std::string_view message) override {
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
             message.remove_suffix(1);
@@ -82,9 +67,15 @@ class Collector : public quillfen::ReplaySink {
         row.interval = r.interval;
         row.line = static_cast<std::uint32_t>(r.line);
         row.offset = static_cast<std::uint32_t>(output_.size());
-        row.epoch = epoch_;
+        row.epoch = static_cast<std::uint32_t>(r.epoch);
         if (withSeries_) {
-            row.series = pageNumber(r);
+            row.series = static_cast<std::uint32_t>(r.seriesNumber);
+            // The engine numbers series in order of first appearance.
+            if (r.seriesNumber == seriesCount_) {
+                ++seriesCount_;
+                quillfen::appendCsvField(names_, r.series);
+                names_ += '\n';
+            }
         }
         quillfen::appendResultLine(output_, r, withSeries_);
         rows_.push_back(row);
@@ -104,54 +95,27 @@ class Collector : public quillfen::ReplaySink {
     std::string names_;
 
   private:
-    // The page numbers a series once over the whole replay, where the engine
-    // numbers it anew after every clear: its name is looked up only the
-    // first time the engine's number for it comes since the last clear.
-    std::uint32_t pageNumber(const quillfen::ReplayResult& r) {
-        if (r.seriesNumber < pageNumbers_.size()) {
-            return pageNumbers_[r.seriesNumber];
-        }
-        auto it = series_.find(r.series);
-        if (it == series_.end()) {
-            it = series_.emplace(std::string(r.series), static_cast<std::uint32_t>(series_.size())).first;
-            quillfen::appendCsvField(names_, r.series);
-            names_ += '\n';
-        }
-        pageNumbers_.resize(r.seriesNumber + 1, it->second);
-        return it->second;
-    }
-
     const bool withSeries_;
-    bool headerEnded_ = false;
-    std::uint32_t epoch_ = 0;
-    // Looked up by a result's series, without a string of its own.
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> series_;
-    // By the engine's number since the last clear, the page's.
-    std::vector<std::uint32_t> pageNumbers_;
+    std::size_t seriesCount_ = 0;
 };
 
 struct Replay {
     explicit Replay(bool withSeries) : sink(withSeries) {}
     Collector sink;
-    std::unique_ptr<quillfen::ReplayEngine> engine;
-    bool going = true;
+    std::unique_ptr<quillfen::ReplayDriver> driver;
 };
 
 Replay* g_replay = nullptr;
 std::vector<char> g_input;
+// The engine's table of options, as text for the page.
+std::string g_optionTable;
 
-// The settings, one "name=value" a line with the command line's option
-// names (columns, series, delimiter, decimal-comma, keep-going; a flag
-// without =value) and name, the input's name in messages; the usage error,
-// or an empty string.
+// The settings, one "name=value" a line with the names of the engine's
+// table of options (a flag without =value), and name, the input's name in
+// messages; read by the table's rules, with the command line's messages.
+// Returns the usage error, or an empty string.
 std::string readSettings(std::string_view text, quillfen::ReplaySettings& settings) {
-    std::optional<std::string_view> columns;
-    std::optional<std::string_view> series;
-    std::optional<std::string_view> delimiter;
+    std::vector<quillfen::OptionValue> given;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
@@ -160,43 +124,13 @@ std::string readSettings(std::string_view text, quillfen::ReplaySettings& settin
         const std::string_view name = line.substr(0, equals);
         const std::string_view value =
             equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1);
-        if (name == "columns") {
-            columns = value;
-        } else if (name == "series") {
-            series = value;
-        } else if (name == "delimiter") {
-            delimiter = value;
-        } else if (name == "decimal-comma") {
-            settings.decimalComma = true;
-        } else if (name == "keep-going") {
-            settings.keepGoing = true;
-        } else if (name == "name") {
+        if (name == "name") {
             settings.inputName.assign(value);
+        } else {
+            given.push_back(quillfen::OptionValue{name, value});
         }
     }
-    // The values are read as quillfen-replay's command line reads them, with
-    // its messages.
-    if (delimiter) {
-        const std::string error = quillfen::parseDelimiterOption(*delimiter, settings.delimiter);
-        if (!error.empty()) {
-            return error;
-        }
-    }
-    settings.columnsGiven = columns.has_value();
-    if (settings.columnsGiven) {
-        const std::string error = quillfen::parseColumns(*columns, settings.columns);
-        if (!error.empty()) {
-            return error;
-        }
-    }
-    settings.seriesGiven = series.has_value();
-    if (settings.seriesGiven) {
-        const std::string error = quillfen::parseColumn(*series, "--series", settings.series);
-        if (!error.empty()) {
-            return error;
-        }
-    }
-    return quillfen::checkSettings(settings);
+    return quillfen::readReplayOptions(given, settings);
 }
 
 }  // namespace
@@ -219,24 +153,34 @@ __attribute__((export_name("replayStart"))) int replayStart(std::size_t size) {
     g_replay = new Replay(settings.seriesGiven);
     if (!usage.empty()) {
         g_replay->sink.report("quillfen-replay: " + usage);
-        g_replay->going = false;
         return 2;
     }
-    g_replay->engine = std::make_unique<quillfen::ReplayEngine>(settings, &::add, &::clear, g_replay->sink);
+    g_replay->driver = std::make_unique<quillfen::ReplayDriver>(settings, &::add, &::clear, g_replay->sink);
     return 0;
 }
 
-// Each piece goes to the engine whole: the results say which line they are.
+// Each piece goes to the driver whole, as the program's reads do: the
+// results say which line they are.
 __attribute__((export_name("replayFeed"))) int replayFeed(std::size_t size) {
     Replay& r = *g_replay;
-    if (r.going) {
-        r.going = r.engine->feed(std::string_view(g_input.data(), size));
-    }
-    return r.going ? 1 : 0;
+    return r.driver && r.driver->feed(std::string_view(g_input.data(), size)) ? 1 : 0;
 }
 
 __attribute__((export_name("replayFinish"))) int replayFinish() {
-    return g_replay->engine->finish();
+    return g_replay->driver->finish();
+}
+
+// The engine's table of options (option_table.h), from which the page
+// makes its controls and its link: one option a line, its name, kind,
+// value name, default, choices and help separated by tabs.
+__attribute__((export_name("replayOptionTable"))) const char* replayOptionTable() {
+    if (g_optionTable.empty()) {
+        g_optionTable = quillfen::replayOptionTable();
+    }
+    return g_optionTable.data();
+}
+__attribute__((export_name("replayOptionTableSize"))) std::size_t replayOptionTableSize() {
+    return replayOptionTable() == nullptr ? 0 : g_optionTable.size();
 }
 
 __attribute__((export_name("replayDrain"))) void replayDrain() {

@@ -63,10 +63,11 @@ class Rows {
 
 const utf8 = new TextDecoder();
 
-// Replays source with settings ({ columns, series, delimiter,
-// 'decimal-comma', 'keep-going' }, each as on the command line: a text, or
-// true for a flag) in a new instance of module (a WebAssembly.Module), so
-// in a window of its own; name is the input's name in messages. onProgress
+// Replays source with settings (the options of the engine's table by name,
+// such as { columns, series, 'keep-going' }, each as on the command line: a
+// text, or true for a flag) in a new instance of module (a
+// WebAssembly.Module), so in a window of its own; name is the input's name
+// in messages. onProgress
 // gets the share of the source read so far, now and then.
 export async function runReplay(module, source, settings, name, onProgress = () => {}) {
     const exports = (await WebAssembly.instantiate(module, imports)).exports;

@@ -22,7 +22,7 @@
 #include "library_loader.h"
 #include "options.h"
 #include "output_file.h"
-#include "replay_engine.h"
+#include "replay_driver.h"
 
 #ifndef O_BINARY
 #define O_BINARY 0
@@ -117,17 +117,11 @@ class ProgramSink : public quillfen::ReplaySink {
         }
     }
 
+    bool failed() const override { return out_.failed(); }
+
   private:
     quillfen::OutputFile& out_;
 };
-
-long readSome(int fd, char* buffer, std::size_t size) {
-#ifdef _WIN32
-    return _read(fd, buffer, static_cast<unsigned>(size));
-#else
-    return static_cast<long>(::read(fd, buffer, size));
-#endif
-}
 
 }  // namespace
 
@@ -140,8 +134,8 @@ int main(int argc, char** argv) {
     quillfen::OutputFile out(1);
     if (options.action != quillfen::ReplayOptions::Action::kReplay) {
         out.write(options.action == quillfen::ReplayOptions::Action::kHelp
-                      ? quillfen::kReplayUsage
-                      : "quillfen-replay " QUILLFEN_VERSION "\n");
+                      ? quillfen::replayUsage()
+                      : std::string("quillfen-replay " QUILLFEN_VERSION "\n"));
         return out.failed() ? writeFailed(out) : 0;
     }
 
@@ -171,37 +165,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The engine hands over all it has made at the end of every piece, so
-    // a pipe or a terminal sees each result before the next read waits; a
-    // file is read and written in blocks.
+    // The driver hands over all the engine has made at the end of every
+    // piece, so a pipe or a terminal sees each result before the next read
+    // waits; a file is read and written in blocks.
     ProgramSink sink(out);
-    quillfen::ReplayEngine engine(options.settings, library.add, library.clear, sink);
-    static char buffer[1 << 16];
-    for (;;) {
-        long got;
-        do {
-            got = readSome(input, buffer, sizeof buffer);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            const int error = errno;
-            engine.interrupt();
-            if (out.failed()) {
-                return writeFailed(out);
-            }
-            say("quillfen-replay: error reading " + readableName + ": " + std::strerror(error) + "\n");
-            return 2;
-        }
-        if (got == 0) {
-            break;
-        }
-        const bool going = engine.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
-        if (out.failed()) {
-            return writeFailed(out);
-        }
-        if (!going) {
-            break;
-        }
+    quillfen::ReplayDriver driver(options.settings, library.add, library.clear, sink);
+    int status = 0;
+    const int readError = driver.readFrom(input, status);
+    if (out.failed()) {
+        return writeFailed(out);
     }
-    const int status = engine.finish();
-    return out.failed() ? writeFailed(out) : status;
+    if (readError != 0) {
+        say("quillfen-replay: error reading " + readableName + ": " + std::strerror(readError) + "\n");
+        return 2;
+    }
+    return status;
 }

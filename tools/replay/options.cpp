@@ -3,13 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <string_view>
 
-#include "replay_line.h"
+#include "option_table.h"
 
 namespace quillfen {
 
-const char* const kReplayUsage =
-    "usage: quillfen-replay [--library PATH] [--columns X,Y] [--series COLUMN] [--max-series N] "
-    "[--delimiter CHAR] [--decimal-comma] [--keep-going] [FILE]\n"
+namespace {
+
+// The program's own text around the options' help, which comes from the
+// table (option_table.h).
+const char* const kAbout =
     "\n"
     "Replays a series of samples through the library and prints, for each\n"
     "sample, the interval until the next check as CSV: x,y,interval. An\n"
@@ -26,27 +28,11 @@ const char* const kReplayUsage =
     "CR and hold at most 1048576 bytes. Without FILE, or with -, the samples\n"
     "are read from standard input; each result is written as soon as no\n"
     "more input is waiting. The output always has commas and decimal points.\n"
-    "\n"
-    "  --library PATH    load the library from PATH instead of the one\n"
-    "                    installed beside this program\n"
-    "  --columns X,Y     read x and y from these columns, each a name from the\n"
-    "                    header or a number counted from 1; lines may have any\n"
-    "                    number of fields, and the others are ignored; a name\n"
-    "                    the header has twice is chosen by number\n"
-    "  --series COLUMN   each value of this column is a series of its own,\n"
-    "                    wherever its lines are, replayed in a window of its\n"
-    "                    own; each output line starts with the value, the\n"
-    "                    header with the column's name; without --columns, x\n"
-    "                    and y are the first two other columns\n"
-    "  --max-series N    hold at most N series at once (default 10000); one\n"
-    "                    more is a usage error\n"
-    "  --delimiter CHAR  fields are separated by CHAR, such as ';' or 'tab',\n"
-    "                    instead of a comma; 'space' for runs of spaces and\n"
-    "                    tabs, as in aligned columns\n"
-    "  --decimal-comma   numbers take a decimal comma (0,5), with a delimiter\n"
-    "                    other than the comma\n"
-    "  --keep-going      report a bad line, skip it and go on; the number of\n"
-    "                    lines skipped is printed at the end\n"
+    "\n";
+const char* const kLibraryHelp =
+    "load the library from PATH instead of the one\n"
+    "installed beside this program";
+const char* const kClosing =
     "  --version         print the version\n"
     "  -h, --help        print this text\n"
     "  --                end of the options: a FILE that follows may start with -\n"
@@ -57,25 +43,59 @@ const char* const kReplayUsage =
     "--max-series included), an input that cannot be read, an output that\n"
     "cannot be written or a library that cannot be loaded.\n";
 
+}  // namespace
+
+std::string replayUsage() {
+    std::string usage = "usage: quillfen-replay [--library PATH] ";
+    for (const ReplayOption& option : replayOptions()) {
+        usage += "[--";
+        usage.append(option.name);
+        if (!option.valueName.empty()) {
+            usage += ' ';
+            usage.append(option.valueName);
+        }
+        usage += "] ";
+    }
+    usage += "[FILE]\n";
+    usage += kAbout;
+    appendOptionHelp(usage, "library", "PATH", kLibraryHelp);
+    for (const ReplayOption& option : replayOptions()) {
+        appendOptionHelp(usage, option.name, option.valueName, option.help);
+    }
+    usage += kClosing;
+    return usage;
+}
+
 std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptions& options) {
     CLI::App app;
     // Options start with - on Windows too, where a FILE may start with /.
     app.allow_windows_style_options(false);
     // As in most programs, a repeated option's last value holds.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    ReplaySettings& settings = options.settings;
-    std::string columns;
-    std::string series;
-    std::string delimiter;
-    const CLI::Option* libraryOption = app.add_option("--library", options.library)->type_name("PATH");
-    const CLI::Option* columnsOption = app.add_option("--columns", columns)->type_name("X,Y");
-    const CLI::Option* seriesOption = app.add_option("--series", series)->type_name("COLUMN");
-    const CLI::Option* delimiterOption = app.add_option("--delimiter", delimiter)->type_name("CHAR");
-    std::string maxSeries;
-    const CLI::Option* maxSeriesOption = app.add_option("--max-series", maxSeries)->type_name("N");
-    app.add_flag("--decimal-comma", settings.decimalComma);
-    app.add_flag("--keep-going", settings.keepGoing);
-    const CLI::Option* versionOption = app.add_flag("--version");
+    const CLI::Option* libraryOption =
+        app.add_option("--library", options.library, kLibraryHelp)->type_name("PATH");
+    // The replay's options, from the table: each value is taken as text and
+    // read by the table's rule, as every front end's is.
+    const std::vector<ReplayOption>& table = replayOptions();
+    std::vector<std::string> values(table.size());
+    std::vector<const CLI::Option*> given;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const ReplayOption& row = table[i];
+        const std::string name = "--" + std::string(row.name);
+        const std::string help(row.help);
+        if (row.kind == OptionKind::kFlag) {
+            given.push_back(app.add_flag(name, help));
+        } else {
+            CLI::Option* option =
+                app.add_option(name, values[i], help)->type_name(std::string(row.valueName));
+            if (!row.defaultValue.empty()) {
+                option->default_str(std::string(row.defaultValue));
+            }
+            given.push_back(option);
+        }
+    }
+    const std::string versionHelp = "print the version";
+    const CLI::Option* versionOption = app.add_flag("--version", versionHelp);
     app.add_option("FILE", options.file);
 
     std::vector<const char*> argv;
@@ -94,40 +114,17 @@ std::string parseReplayOptions(const std::vector<std::string>& args, ReplayOptio
         options.action = ReplayOptions::Action::kVersion;
         return std::string();
     }
-
-    if (delimiterOption->count() != 0) {
-        const std::string error = parseDelimiterOption(delimiter, settings.delimiter);
-        if (!error.empty()) {
-            return error;
-        }
-    }
     if (libraryOption->count() != 0 && options.library.empty()) {
         return "--library PATH is empty";
     }
-    settings.columnsGiven = columnsOption->count() != 0;
-    if (settings.columnsGiven) {
-        const std::string error = parseColumns(columns, settings.columns);
-        if (!error.empty()) {
-            return error;
+    std::vector<OptionValue> chosen;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (given[i]->count() != 0) {
+            chosen.push_back(OptionValue{table[i].name, values[i]});
         }
     }
-    settings.seriesGiven = seriesOption->count() != 0;
-    if (settings.seriesGiven) {
-        const std::string error = parseColumn(series, "--series", settings.series);
-        if (!error.empty()) {
-            return error;
-        }
-    }
-    if (maxSeriesOption->count() != 0) {
-        if (maxSeries.empty() || maxSeries.size() > 9 ||
-            maxSeries.find_first_not_of("0123456789") != std::string::npos ||
-            maxSeries.find_first_not_of('0') == std::string::npos) {
-            return "--max-series takes a number from 1 to 999999999, found " + inQuotes(maxSeries);
-        }
-        settings.maxSeries = std::stoul(maxSeries);
-    }
-    settings.inputName = options.file;
-    return checkSettings(settings);
+    options.settings.inputName = options.file;
+    return readReplayOptions(chosen, options.settings);
 }
 
 }  // namespace quillfen

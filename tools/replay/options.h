@@ -19,8 +19,9 @@ struct ReplayOptions {
     ReplaySettings settings;
 };
 
-// The text of --help.
-extern const char* const kReplayUsage;
+// The text of --help: the program's own lines around the help of each of
+// the replay's options (option_table.h).
+std::string replayUsage();
 
 // Reads the command line, the program's name first, all of it UTF-8.
 // Returns the usage error, or an empty string if options holds what was

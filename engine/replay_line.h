@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result_writer.h"
+
 namespace quillfen {
 
 enum class LineKind {
@@ -108,29 +110,6 @@ class LineParser {
 
 // Parses one line in the default format: x,y.
 ReplayLine parseReplayLine(std::string_view line);
-
-// Appends text as a CSV field: as it is, or between quotes with every quote
-// doubled when it holds a comma, a quote, a CR or an LF.
-void appendCsvField(std::string& out, std::string_view text);
-
-// Appends text between single quotes, as messages show what was read: as
-// UTF-8 where it is valid UTF-8 and printable, every other byte as \xNN, and
-// a text longer than 40 bytes cut before a character, with its length given.
-void appendQuoted(std::string& out, std::string_view text);
-// The same as a string of its own (not "quoted": std::quoted would be found
-// for a std::string argument).
-std::string inQuotes(std::string_view text);
-
-// Room enough for the shortest form of any double, such as
-// -2.2250738585072014e-308 (24 characters).
-inline constexpr std::size_t kShortestMaxChars = 32;
-
-// Writes the shortest text that reads back to exactly this double at first,
-// which has room for kShortestMaxChars, and returns the end of it.
-char* writeShortest(char* first, double value);
-
-// Appends the shortest text that reads back to exactly this double.
-void appendShortest(std::string& out, double value);
 
 }  // namespace quillfen
 

@@ -15,14 +15,12 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "option_table.h"
 #include "quillfen.h"
-#include "replay_engine.h"
-#include "replay_line.h"
-#include "replay_settings.h"
+#include "replay_driver.h"
 #include "series_windows.h"
 
 namespace {
@@ -240,9 +238,8 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 }
 
 // What a replay made, kept as numbers while the engine runs without the GIL.
-// Series values get codes of their own, numbered in order of first
-// appearance over the whole replay: the engine numbers them anew at every
-// clear.
+// A series' code is the engine's number for it, which it keeps for the
+// whole replay.
 class ColumnSink : public quillfen::ReplaySink {
   public:
     void write(std::string_view) override {}
@@ -259,38 +256,20 @@ class ColumnSink : public quillfen::ReplaySink {
         if (!withSeries) {
             return;
         }
-        if (!haveLast_ || r.series != *last_) {
-            key_.assign(r.series);
-            const auto found = codes_.find(key_);
-            if (found != codes_.end()) {
-                lastCode_ = found->second;
-                last_ = &found->first;
-            } else {
-                lastCode_ = static_cast<Py_ssize_t>(names.size());
-                const auto added = codes_.emplace(key_, lastCode_).first;
-                last_ = &added->first;
-                names.push_back(last_);
-            }
-            haveLast_ = true;
+        if (r.seriesNumber == names.size()) {
+            names.emplace_back(r.series);
         }
-        series.push_back(lastCode_);
+        series.push_back(static_cast<Py_ssize_t>(r.seriesNumber));
     }
 
     bool withSeries = false;
     std::vector<double> x, y, interval;
     std::vector<std::int64_t> line;
     std::vector<Py_ssize_t> series;
-    // By code, the value (the map's own copy).
-    std::vector<const std::string*> names;
+    // By code, the value.
+    std::vector<std::string> names;
     std::vector<std::pair<unsigned long, std::string>> badLines;
     std::string lastReport;
-
-  private:
-    std::unordered_map<std::string, Py_ssize_t> codes_;
-    std::string key_;
-    const std::string* last_ = nullptr;
-    Py_ssize_t lastCode_ = 0;
-    bool haveLast_ = false;
 };
 
 // A message of the engine: UTF-8, but for a file name of other bytes.
@@ -326,7 +305,7 @@ PyObject* replayColumns(const ColumnSink& sink) {
         for (std::size_t i = 0; names != nullptr && i < sink.names.size(); ++i) {
             // Values as read, whatever their bytes: other bytes than UTF-8
             // come back as they were with surrogateescape.
-            const std::string& value = *sink.names[i];
+            const std::string& value = sink.names[i];
             PyObject* name =
                 PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
             if (name == nullptr) {
@@ -357,91 +336,91 @@ PyObject* replayColumns(const ColumnSink& sink) {
                          columnBytes(sink.line), codes, names, bad);
 }
 
-// Settings from the Python layer's arguments: columns a pair of str or
-// None, series a str or None, delimiter a str or None; numbers already
-// checked there. False with a ValueError set.
-bool replaySettings(PyObject* columns, PyObject* series, PyObject* delimiter, int decimalComma, int keepGoing,
-                    Py_ssize_t maxSeries, quillfen::ReplaySettings& settings) {
-    std::string error;
-    const auto column = [&](PyObject* given, const char* option, quillfen::Column& chosen) {
-        Py_ssize_t size = 0;
-        const char* value = PyUnicode_AsUTF8AndSize(given, &size);
-        if (value == nullptr) {
+// Messages name an option as Python's keyword: max_series.
+std::string keywordName(std::string_view name) {
+    std::string keyword(name);
+    for (char& c : keyword) {
+        c = c == '-' ? '_' : c;
+    }
+    return keyword;
+}
+
+// Settings from the Python layer's options: a sequence of (name, text)
+// pairs, names as in the engine's table and values as the command line
+// writes them (quillfen/_replay.py makes them from the keyword arguments).
+// False with a ValueError set.
+bool replaySettings(PyObject* options, quillfen::ReplaySettings& settings) {
+    PyObject* items = PySequence_Fast(options, "_replay(): options must be a sequence of (name, text)");
+    if (items == nullptr) {
+        return false;
+    }
+    std::vector<quillfen::OptionValue> given;
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(items);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* item = PySequence_Fast_GET_ITEM(items, i);
+        const char* texts[2] = {nullptr, nullptr};
+        Py_ssize_t sizes[2] = {0, 0};
+        if (!PyTuple_Check(item) || PyTuple_GET_SIZE(item) != 2) {
+            PyErr_SetString(PyExc_TypeError, "_replay(): options must be a sequence of (name, text)");
+            Py_DECREF(items);
             return false;
         }
-        error =
-            quillfen::parseColumn(std::string_view(value, static_cast<std::size_t>(size)), option, chosen);
-        return true;
-    };
-    if (columns != Py_None) {
-        settings.columnsGiven = true;
-        for (Py_ssize_t i = 0; i < 2 && error.empty(); ++i) {
-            if (!column(PyTuple_GET_ITEM(columns, i), "replay(): columns", settings.columns[i])) {
+        for (Py_ssize_t k = 0; k < 2; ++k) {
+            // Valid as long as the tuple, which items holds.
+            texts[k] = PyUnicode_AsUTF8AndSize(PyTuple_GET_ITEM(item, k), &sizes[k]);
+            if (texts[k] == nullptr) {
+                Py_DECREF(items);
                 return false;
             }
         }
+        given.push_back(
+            quillfen::OptionValue{std::string_view(texts[0], static_cast<std::size_t>(sizes[0])),
+                                  std::string_view(texts[1], static_cast<std::size_t>(sizes[1]))});
     }
-    if (series != Py_None && error.empty()) {
-        settings.seriesGiven = true;
-        if (!column(series, "replay(): series", settings.series)) {
-            return false;
-        }
-    }
-    std::string_view delimiterText = ",";
-    if (delimiter != Py_None) {
-        Py_ssize_t size = 0;
-        const char* value = PyUnicode_AsUTF8AndSize(delimiter, &size);
-        if (value == nullptr) {
-            return false;
-        }
-        delimiterText = std::string_view(value, static_cast<std::size_t>(size));
-        settings.delimiter = quillfen::parseDelimiter(delimiterText);
-    }
-    settings.decimalComma = decimalComma != 0;
-    settings.keepGoing = keepGoing != 0;
-    if (maxSeries > 0) {
-        settings.maxSeries = static_cast<std::size_t>(maxSeries);
-    }
-    if (error.empty()) {
-        error = quillfen::checkSettings(settings);
-        if (!error.empty()) {
-            error = (settings.delimiter == '\0' ? error + ": " + quillfen::inQuotes(delimiterText) : error);
-            error.insert(0, "replay(): ");
-        }
-    }
+    std::string error = quillfen::readReplayOptions(given, settings, keywordName);
+    Py_DECREF(items);
     if (!error.empty()) {
-        raiseValueError(error);
+        raiseValueError("replay(): " + error);
         return false;
     }
     return true;
 }
 
-// _replay(path, shown, columns, series, delimiter, decimal_comma, keep_going,
-// max_series): the file at path (bytes) replayed by the engine, its
-// messages naming it as path does; shown is the path as the caller gave it,
-// for an OSError; max_series 0 for the engine's default.
+// The engine's table of options, for the Python layer: a tuple of (name,
+// kind, value name, default, choices, help) of str.
+PyObject* nativeReplayOptions(PyObject*, PyObject*) {
+    const std::vector<quillfen::ReplayOption>& table = quillfen::replayOptions();
+    PyObject* rows = PyTuple_New(static_cast<Py_ssize_t>(table.size()));
+    for (std::size_t i = 0; rows != nullptr && i < table.size(); ++i) {
+        const quillfen::ReplayOption& o = table[i];
+        const std::string_view kind = quillfen::kindName(o.kind);
+        PyObject* row = Py_BuildValue("(s#s#s#s#s#s#)", o.name.data(), static_cast<Py_ssize_t>(o.name.size()),
+                                      kind.data(), static_cast<Py_ssize_t>(kind.size()), o.valueName.data(),
+                                      static_cast<Py_ssize_t>(o.valueName.size()), o.defaultValue.data(),
+                                      static_cast<Py_ssize_t>(o.defaultValue.size()), o.choices.data(),
+                                      static_cast<Py_ssize_t>(o.choices.size()), o.help.data(),
+                                      static_cast<Py_ssize_t>(o.help.size()));
+        if (row == nullptr) {
+            Py_CLEAR(rows);
+            break;
+        }
+        PyTuple_SET_ITEM(rows, static_cast<Py_ssize_t>(i), row);
+    }
+    return rows;
+}
+
+// _replay(path, shown, options): the file at path (bytes) replayed by the
+// engine with the options ((name, text) pairs), its messages naming it as
+// path does; shown is the path as the caller gave it, for an OSError.
 PyObject* nativeReplay(PyObject*, PyObject* args) {
     PyObject* path = nullptr;
     PyObject* shown = nullptr;
-    PyObject* columns = nullptr;
-    PyObject* series = nullptr;
-    PyObject* delimiter = nullptr;
-    int decimalComma = 0;
-    int keepGoing = 0;
-    Py_ssize_t maxSeries = 0;
-    if (!PyArg_ParseTuple(args, "O!OOOOppn:_replay", &PyBytes_Type, &path, &shown, &columns, &series,
-                          &delimiter, &decimalComma, &keepGoing, &maxSeries)) {
-        return nullptr;
-    }
-    if ((columns != Py_None && !(PyTuple_Check(columns) && PyTuple_GET_SIZE(columns) == 2)) ||
-        (series != Py_None && !PyUnicode_Check(series)) ||
-        (delimiter != Py_None && !PyUnicode_Check(delimiter))) {
-        PyErr_SetString(PyExc_TypeError,
-                        "_replay(): columns must be a pair of str, series and delimiter str");
+    PyObject* options = nullptr;
+    if (!PyArg_ParseTuple(args, "O!OO:_replay", &PyBytes_Type, &path, &shown, &options)) {
         return nullptr;
     }
     quillfen::ReplaySettings settings;
-    if (!replaySettings(columns, series, delimiter, decimalComma, keepGoing, maxSeries, settings)) {
+    if (!replaySettings(options, settings)) {
         return nullptr;
     }
     const char* file = PyBytes_AS_STRING(path);
@@ -469,26 +448,8 @@ PyObject* nativeReplay(PyObject*, PyObject* args) {
             try {
                 // Read in pieces: a recording of any size takes only the
                 // memory of its results.
-                std::vector<char> buffer(std::size_t{1} << 16);
-                quillfen::ReplayEngine engine(settings, &::add, &::clear, sink);
-                for (;;) {
-                    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-                    if (got < 0 && errno == EINTR) {
-                        continue;
-                    }
-                    if (got < 0) {
-                        readError = errno;
-                        engine.interrupt();
-                        break;
-                    }
-                    if (got == 0 ||
-                        !engine.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-                        break;
-                    }
-                }
-                if (readError == 0) {
-                    status = engine.finish();
-                }
+                quillfen::ReplayDriver driver(settings, &::add, &::clear, sink);
+                readError = driver.readFrom(fd, status);
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
             }
@@ -525,7 +486,10 @@ PyMethodDef kMethods[] = {
     {"clear", nativeClear, METH_NOARGS, "clear(): empties the process-wide window."},
     {"_intervals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeIntervals)),
      METH_FASTCALL, "_intervals(x, y, codes, out): the loop behind quillfen.intervals()."},
-    {"_replay", nativeReplay, METH_VARARGS, "_replay(path, name, ...): the engine behind quillfen.replay()."},
+    {"_replay", nativeReplay, METH_VARARGS,
+     "_replay(path, name, options): the engine behind quillfen.replay()."},
+    {"_replay_options", nativeReplayOptions, METH_NOARGS,
+     "_replay_options(): the engine's table of options, (name, kind, value, default, choices, help) each."},
     {nullptr, nullptr, 0, nullptr},
 };
 

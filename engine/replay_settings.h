@@ -55,8 +55,9 @@ bool isPossibleDelimiter(char c);
 std::string parseColumn(std::string_view text, const char* option, Column& column);
 
 // The value of --columns X,Y: two columns as fields of a line of the input,
-// so "a,b",c names two. Returns the usage error, or an empty string.
-std::string parseColumns(std::string_view text, Column (&columns)[2]);
+// so "a,b",c names two; messages call the option option. Returns the usage
+// error, or an empty string.
+std::string parseColumns(std::string_view text, Column (&columns)[2], std::string_view option = "--columns");
 
 // The delimiter the user named: one character, "tab" (or "\t") or "space";
 // 0 if it names none that checkSettings() takes.

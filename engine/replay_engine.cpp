@@ -177,12 +177,18 @@ class ReplayEngine::Impl {
 
     // Whether a sample has been written since every series was last cleared.
     bool seriesOpen_ = false;
-    // With --series: each value's number and its window, and by number the
-    // value (the map's own copy). The last value seen is looked up without
-    // the map.
+    // How often every series was cleared after a result: the output's empty
+    // lines so far.
+    std::size_t epoch_ = 0;
+    // With --series: each value's number, kept for the whole replay, and its
+    // window; by number the value (the map's own copy) and the epoch it was
+    // last seen in. The last value seen is looked up without the map.
     SeriesWindows windows_;
     std::unordered_map<std::string, std::size_t> numbers_;
     std::vector<const std::string*> values_;
+    std::vector<std::size_t> seenIn_;
+    // The series seen since every series was last cleared: those held at once.
+    std::size_t held_ = 0;
     std::string lastValue_;
     std::size_t lastNumber_ = 0;
     bool haveLast_ = false;
@@ -342,9 +348,10 @@ void ReplayEngine::Impl::usageError(const std::string& what) {
 
 void ReplayEngine::Impl::clearAll() {
     if (settings_.seriesGiven) {
-        windows_.clearAll();
-        numbers_.clear();
-        values_.clear();
+        // Each series' window is emptied when it comes again, in the next
+        // epoch; its number stays.
+        windows_.release();
+        held_ = 0;
         haveLast_ = false;
     } else {
         clear_();
@@ -354,6 +361,7 @@ void ReplayEngine::Impl::clearAll() {
     if (seriesOpen_) {
         append("\n");
         seriesOpen_ = false;
+        ++epoch_;
     }
 }
 
@@ -503,46 +511,39 @@ void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
         if (!haveLast_ || parsed.series != lastValue_) {
             lastValue_.assign(parsed.series);
             const auto found = numbers_.find(lastValue_);
-            if (found != numbers_.end()) {
-                lastNumber_ = found->second;
-            } else {
-                if (numbers_.size() >= settings_.maxSeries) {
+            const bool known = found != numbers_.end();
+            if (!known || seenIn_[found->second] != epoch_) {
+                if (held_ >= settings_.maxSeries) {
                     haveLast_ = false;
                     usageError("series " + inQuotes(lastValue_) + " is one more than the " +
                                std::to_string(settings_.maxSeries) +
                                " series held at once; raise the limit with --max-series N");
                     return;
                 }
+                ++held_;
+            }
+            if (known) {
+                lastNumber_ = found->second;
+                if (seenIn_[lastNumber_] != epoch_) {
+                    // First seen again since every series was cleared.
+                    seenIn_[lastNumber_] = epoch_;
+                    windows_.clear(lastNumber_);
+                }
+            } else {
                 lastNumber_ = numbers_.size();
                 values_.push_back(&numbers_.emplace(lastValue_, lastNumber_).first->first);
+                seenIn_.push_back(epoch_);
             }
             haveLast_ = true;
         }
         const double interval = windows_.add(lastNumber_, parsed.x, parsed.y);
-        result(ReplayResult{lineNumber_, *values_[lastNumber_], lastNumber_, parsed.x, parsed.y, interval});
+        result(ReplayResult{lineNumber_, *values_[lastNumber_], lastNumber_, epoch_, parsed.x, parsed.y,
+                            interval});
     } else {
         double interval = 0.0;
         add_(parsed.x, parsed.y, &interval);
-        result(ReplayResult{lineNumber_, std::string_view(), 0, parsed.x, parsed.y, interval});
+        result(ReplayResult{lineNumber_, std::string_view(), 0, epoch_, parsed.x, parsed.y, interval});
     }
-}
-
-void appendResultLine(std::string& out, const ReplayResult& result, bool withSeries) {
-    if (withSeries) {
-        appendCsvField(out, result.series);
-        out += ',';
-    }
-    // Written in place: room for the longest three numbers, then cut to size.
-    const std::size_t at = out.size();
-    out.resize(at + 3 * kShortestMaxChars + 3);
-    char* const first = &out[at];
-    char* p = writeShortest(first, result.x);
-    *p++ = ',';
-    p = writeShortest(p, result.y);
-    *p++ = ',';
-    p = writeShortest(p, result.interval);
-    *p++ = '\n';
-    out.resize(at + static_cast<std::size_t>(p - first));
 }
 
 ReplayEngine::ReplayEngine(const ReplaySettings& settings, quillfen_add_fn add, quillfen_clear_fn clear,

@@ -13,28 +13,9 @@
 
 #include "quillfen.h"
 #include "replay_settings.h"
+#include "result_writer.h"
 
 namespace quillfen {
-
-// One sample's result, as numbers, for a sink that keeps them.
-struct ReplayResult {
-    // The sample's line in the input, counted from 1.
-    unsigned long line;
-    // The series column's value as read (no quotes), or empty without one.
-    std::string_view series;
-    // The series' number, counted from 0 in order of first appearance since
-    // every series was last cleared; 0 without a series column.
-    std::size_t seriesNumber;
-    double x;
-    double y;
-    double interval;
-};
-
-// Appends a result's output line as the replay writes it: x,y,interval and
-// a line end, after the series value as a CSV field and a comma if
-// withSeries. The engine's own lines and a sink that takes results as
-// numbers but keeps the text too both come from here.
-void appendResultLine(std::string& out, const ReplayResult& result, bool withSeries);
 
 class ReplaySink {
   public:
@@ -58,6 +39,10 @@ class ReplaySink {
     // through write(), in order with the results.
     virtual bool takesResults() const { return false; }
     virtual void result(const ReplayResult& result) { static_cast<void>(result); }
+
+    // True once the sink can take nothing more, such as an output that
+    // cannot be written: the driver (replay_driver.h) stops reading then.
+    virtual bool failed() const { return false; }
 };
 
 class ReplayEngine {

@@ -44,18 +44,19 @@ std::string parseColumn(std::string_view text, const char* option, Column& colum
     return std::string();
 }
 
-std::string parseColumns(std::string_view text, Column (&columns)[2]) {
+std::string parseColumns(std::string_view text, Column (&columns)[2], std::string_view option) {
     LineParser parser;
     std::string why;
+    const std::string shown(option);
     if (!parser.split(text, why)) {
-        return "--columns " + inQuotes(text) + ": " + why;
+        return shown + " " + inQuotes(text) + ": " + why;
     }
     if (parser.fields().size() != 2) {
-        return "--columns takes two columns X,Y, found " + std::to_string(parser.fields().size()) + ": " +
+        return shown + " takes two columns X,Y, found " + std::to_string(parser.fields().size()) + ": " +
                inQuotes(text);
     }
     for (int i = 0; i < 2; ++i) {
-        const std::string error = parseColumn(parser.fields()[i], "--columns", columns[i]);
+        const std::string error = parseColumn(parser.fields()[i], shown.c_str(), columns[i]);
         if (!error.empty()) {
             return error;
         }
