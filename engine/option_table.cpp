@@ -36,6 +36,19 @@ std::string readDecimalComma(std::string_view, const std::string&, ReplaySetting
     return std::string();
 }
 
+std::string readPercent(std::string_view, const std::string&, ReplaySettings& settings) {
+    settings.percent = true;
+    return std::string();
+}
+
+std::string readMissing(std::string_view text, const std::string& shownAs, ReplaySettings& settings) {
+    return parseMissing(text, shownAs.c_str(), settings.missing);
+}
+
+std::string readClearOnRise(std::string_view text, const std::string& shownAs, ReplaySettings& settings) {
+    return parseClearOnRise(text, shownAs.c_str(), settings.clearOnRise);
+}
+
 std::string readKeepGoing(std::string_view, const std::string&, ReplaySettings& settings) {
     settings.keepGoing = true;
     return std::string();
@@ -91,6 +104,19 @@ const std::vector<ReplayOption>& replayOptions() {
          "numbers take a decimal comma (0,5), with a delimiter\n"
          "other than the comma",
          readDecimalComma},
+        {"percent", OptionKind::kFlag, "", "", "", "levels are percentages: 77.62 is read as 0.7762",
+         readPercent},
+        {"missing", OptionKind::kText, "skip|nan", "", "skip nan",
+         "a line with an empty x or y field: skip it (their\n"
+         "count is printed at the end), or add an empty level\n"
+         "as NaN (an empty x stays a bad line); without it,\n"
+         "an empty field is a bad line",
+         readMissing},
+        {"clear-on-rise", OptionKind::kNumber, "DELTA", "", "",
+         "a level more than DELTA above its series' last\n"
+         "level since it was cleared (a refill) clears that\n"
+         "series before it is added",
+         readClearOnRise},
         {"keep-going", OptionKind::kFlag, "", "", "",
          "report a bad line, skip it and go on; the number of\n"
          "lines skipped is printed at the end",

@@ -1,6 +1,7 @@
 #include "replay_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -101,6 +102,8 @@ class ReplayEngine::Impl {
     // (with the hint of the first line, if any).
     void take(const ReplayLine& parsed, std::string_view hint = {});
     void sample(const ReplayLine& parsed);
+    void clearSeries(std::string_view value);
+    void warnOfPercent(double level);
     bool isRepeatedHeader(std::string_view text);
     void clearAll();
     void badLine(const std::string& what);
@@ -146,6 +149,13 @@ class ReplayEngine::Impl {
     State state_ = State::kRunning;
     int status_ = 0;
     unsigned long skipped_ = 0;
+    // Lines with an empty field, with --missing skip.
+    unsigned long missing_ = 0;
+    // The warning of a level above 1.5 without --percent is given once.
+    bool warnedOfPercent_ = false;
+    // With --clear-on-rise and no series column, the one series goes
+    // through the windows too, which hold its last level.
+    const bool oneSeriesWindow_;
     // Handed over once it holds kBlock bytes, so it rarely grows beyond.
     std::string out_;
 
@@ -201,7 +211,9 @@ ReplayEngine::Impl::Impl(const ReplaySettings& settings, quillfen_add_fn add, qu
       clear_(clear),
       sink_(sink),
       resultsAsNumbers_(sink.takesResults()),
+      oneSeriesWindow_(!settings.seriesGiven && !std::isnan(settings.clearOnRise)),
       windows_(add, clear) {
+    windows_.setClearOnRise(settings_.clearOnRise);
     out_.reserve(kBlock + 3 * kShortestMaxChars + 3);
     const Column* columns = settings_.columns;
     const bool columnsGiven = settings_.columnsGiven;
@@ -212,6 +224,8 @@ ReplayEngine::Impl::Impl(const ReplaySettings& settings, quillfen_add_fn add, qu
     // header is read.
     format_.delimiter = settings_.delimiter;
     format_.decimalComma = settings_.decimalComma;
+    format_.percent = settings_.percent;
+    format_.missing = settings_.missing;
     format_.twoFields = !columnsGiven && !seriesGiven;
     format_.xColumn = columnsGiven && !columns[0].byName() ? columns[0].number - 1 : 0;
     format_.yColumn = columnsGiven && !columns[1].byName() ? columns[1].number - 1 : 1;
@@ -298,6 +312,10 @@ int ReplayEngine::Impl::finish() {
         writeHeader();
     }
     handOver();
+    if (state_ == State::kRunning && missing_ != 0) {
+        sink_.report(settings_.inputName + ": " + std::to_string(missing_) +
+                     (missing_ == 1 ? " line" : " lines") + " with an empty field skipped (--missing skip)");
+    }
     if (state_ == State::kRunning && skipped_ != 0) {
         sink_.report("quillfen-replay: " + std::to_string(skipped_) +
                      (skipped_ == 1 ? " bad line" : " bad lines") + " skipped");
@@ -353,6 +371,8 @@ void ReplayEngine::Impl::clearAll() {
         windows_.release();
         held_ = 0;
         haveLast_ = false;
+    } else if (oneSeriesWindow_) {
+        windows_.clearAll();
     } else {
         clear_();
     }
@@ -421,6 +441,12 @@ void ReplayEngine::Impl::take(const ReplayLine& parsed, std::string_view hint) {
         case LineKind::kNames:
         case LineKind::kError:
             badLine(parsed.message + std::string(hint));
+            return;
+        case LineKind::kMissing:
+            ++missing_;
+            return;
+        case LineKind::kSeriesClear:
+            clearSeries(parsed.series);
             return;
     }
 }
@@ -506,7 +532,29 @@ void ReplayEngine::Impl::firstLine(std::string_view text, std::string_view conte
     take(first, hint);
 }
 
+void ReplayEngine::Impl::warnOfPercent(double level) {
+    warnedOfPercent_ = true;
+    handOver();
+    std::string message = where() + "level ";
+    appendShortest(message, level);
+    message +=
+        " is above 1.5; levels are fractions of full (the target is 0.1): for percent, choose --percent";
+    sink_.report(message);
+}
+
+void ReplayEngine::Impl::clearSeries(std::string_view value) {
+    // A series not seen yet has nothing to clear.
+    const auto found = numbers_.find(std::string(value));
+    if (found != numbers_.end()) {
+        windows_.clear(found->second);
+    }
+}
+
 void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
+    if (!warnedOfPercent_ && !settings_.percent && parsed.y > 1.5 && !std::isinf(parsed.y)) {
+        // A percentage is finite; an infinite level is a fault of the sensor.
+        warnOfPercent(parsed.y);
+    }
     if (settings_.seriesGiven) {
         if (!haveLast_ || parsed.series != lastValue_) {
             lastValue_.assign(parsed.series);
@@ -538,11 +586,16 @@ void ReplayEngine::Impl::sample(const ReplayLine& parsed) {
         }
         const double interval = windows_.add(lastNumber_, parsed.x, parsed.y);
         result(ReplayResult{lineNumber_, *values_[lastNumber_], lastNumber_, epoch_, parsed.x, parsed.y,
-                            interval});
+                            interval, parsed.xText});
     } else {
         double interval = 0.0;
-        add_(parsed.x, parsed.y, &interval);
-        result(ReplayResult{lineNumber_, std::string_view(), 0, epoch_, parsed.x, parsed.y, interval});
+        if (oneSeriesWindow_) {
+            interval = windows_.add(0, parsed.x, parsed.y);
+        } else {
+            add_(parsed.x, parsed.y, &interval);
+        }
+        result(ReplayResult{lineNumber_, std::string_view(), 0, epoch_, parsed.x, parsed.y, interval,
+                            parsed.xText});
     }
 }
 

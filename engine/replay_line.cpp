@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <system_error>
+
+#include "iso_time.h"
 
 namespace quillfen {
 
@@ -105,28 +108,69 @@ ReadResult readDouble(const char* first, const char* last, double& value) {
 // kNotNumber: not a number at all.
 enum class FieldStatus { kNumber, kName, kNotNumber, kEmpty, kJunk, kDecimalComma, kDecimalPoint, kRange };
 
-FieldStatus parseNumber(std::string_view text, bool decimalComma, double& value);
+FieldStatus parseNumber(std::string_view text, bool decimalComma, bool percent, double& value);
+
+// A decimal such as 77.62, written again with its point two places to the
+// left (0.7762) into out, anything after its digits kept (an exponent, or
+// what makes it no number). False for text that is no decimal, such as nan.
+bool shiftedTwoLeft(std::string_view text, std::string& out) {
+    std::size_t pos = text.empty() || text.front() != '-' ? 0 : 1;
+    const std::size_t wholeStart = pos;
+    while (pos < text.size() && isDigit(text[pos])) {
+        ++pos;
+    }
+    const std::string_view whole = text.substr(wholeStart, pos - wholeStart);
+    std::string_view fraction;
+    if (pos < text.size() && text[pos] == '.') {
+        const std::size_t fractionStart = ++pos;
+        while (pos < text.size() && isDigit(text[pos])) {
+            ++pos;
+        }
+        fraction = text.substr(fractionStart, pos - fractionStart);
+    }
+    if (whole.empty() && fraction.empty()) {
+        return false;
+    }
+    out.clear();
+    if (wholeStart != 0) {
+        out += '-';
+    }
+    const std::size_t point = whole.size() > 2 ? whole.size() - 2 : 0;
+    if (point == 0) {
+        out += '0';
+    }
+    out.append(whole.data(), point);
+    out += '.';
+    for (std::size_t i = whole.size(); i < 2; ++i) {
+        out += '0';
+    }
+    out.append(whole.data() + point, whole.size() - point);
+    out.append(fraction.data(), fraction.size());
+    out.append(text.data() + pos, text.size() - pos);
+    return true;
+}
 
 // With a decimal comma, the number is read with a point in its place; a
 // point there would be a thousands separator, read as another number.
-FieldStatus parseWithDecimalComma(std::string_view text, std::string_view digits, double& value) {
+FieldStatus parseWithDecimalComma(std::string_view text, std::string_view digits, bool percent,
+                                  double& value) {
     const std::size_t comma = digits.find(',');
     const std::size_t point = digits.find('.');
     if (point != std::string_view::npos && (comma == std::string_view::npos || point < comma)) {
         return startsLikeAName(text) ? FieldStatus::kName : FieldStatus::kDecimalPoint;
     }
     if (comma == std::string_view::npos) {
-        return parseNumber(text, false, value);
+        return parseNumber(text, false, percent, value);
     }
     std::string swapped(text.substr(0, text.size() - digits.size()));
     swapped.append(digits);
     swapped[text.size() - digits.size() + comma] = '.';
-    const FieldStatus status = parseNumber(swapped, false, value);
+    const FieldStatus status = parseNumber(swapped, false, percent, value);
     // What was read is a comma's number: only its own faults are told.
     return status == FieldStatus::kDecimalComma ? FieldStatus::kJunk : status;
 }
 
-FieldStatus parseNumber(std::string_view text, bool decimalComma, double& value) {
+FieldStatus parseNumber(std::string_view text, bool decimalComma, bool percent, double& value) {
     if (text.empty()) {
         return FieldStatus::kEmpty;
     }
@@ -139,7 +183,11 @@ FieldStatus parseNumber(std::string_view text, bool decimalComma, double& value)
         }
     }
     if (decimalComma) {
-        return parseWithDecimalComma(text, digits, value);
+        return parseWithDecimalComma(text, digits, percent, value);
+    }
+    std::string shifted;
+    if (percent && shiftedTwoLeft(digits, shifted)) {
+        digits = shifted;
     }
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = readDouble(digits.data(), end, value);
@@ -163,7 +211,9 @@ std::string describe(FieldStatus status, int index, std::string_view text) {
     const char* problem = "";
     switch (status) {
         case FieldStatus::kEmpty:
-            return index == 0 ? "x is empty" : "y is empty";
+            return index == 0 ? "x is empty; to skip lines with an empty field, choose --missing skip"
+                              : "y is empty; to skip lines with an empty field, choose --missing skip, or "
+                                "--missing nan to add an empty level as NaN";
         case FieldStatus::kName:
         case FieldStatus::kNotNumber:
             problem = " is not a number";
@@ -210,7 +260,7 @@ bool LineParser::pastDelimiter(std::string_view line, std::size_t& pos) const {
     return false;
 }
 
-bool LineParser::readTwo(std::string_view line, double& x, double& y) const {
+bool LineParser::readTwo(std::string_view line, double& x, double& y) {
     // Most lines of a recording are two plain numbers: only the first
     // delimiter is looked for, and the numbers must take everything else,
     // which they cannot where a delimiter, a quote, a blank or a sign is
@@ -233,9 +283,19 @@ bool LineParser::readTwo(std::string_view line, double& x, double& y) const {
         return false;
     }
     const ReadResult xRead = readDouble(first, first + xEnd, x);
+    if (xRead.ec != std::errc() || xRead.ptr != first + xEnd || xKind_ == TimeKind::kDateTime) {
+        return false;
+    }
+    if (format_.percent) {
+        if (!shiftedTwoLeft(line.substr(yStart), shifted_)) {
+            return false;
+        }
+        const char* shiftedEnd = shifted_.data() + shifted_.size();
+        const ReadResult yRead = readDouble(shifted_.data(), shiftedEnd, y);
+        return yRead.ec == std::errc() && yRead.ptr == shiftedEnd;
+    }
     const ReadResult yRead = readDouble(first + yStart, last, y);
-    return xRead.ec == std::errc() && xRead.ptr == first + xEnd && yRead.ec == std::errc() &&
-           yRead.ptr == last;
+    return yRead.ec == std::errc() && yRead.ptr == last;
 }
 
 bool LineParser::split(std::string_view line, std::string& message) {
@@ -364,7 +424,9 @@ const ReplayLine& LineParser::parse(std::string_view line) {
         return result;
     }
     result.kind = LineKind::kError;
+    result.xText = std::string_view();
     if (quickTwo_ && readTwo(content, result.x, result.y)) {
+        xKind_ = TimeKind::kNumber;
         result.kind = LineKind::kSample;
         return result;
     }
@@ -372,17 +434,51 @@ const ReplayLine& LineParser::parse(std::string_view line) {
     if (!fieldsOf(content, fields)) {
         return result;
     }
-    double values[2] = {0.0, 0.0};
-    FieldStatus status[2];
-    for (int i = 0; i < 2; ++i) {
-        status[i] = parseNumber(fields[i], format_.decimalComma, values[i]);
-    }
     if (format_.seriesColumn != kNoColumn) {
         result.series = fields_[format_.seriesColumn];
+        // A refill of one series, in a long recording of many.
+        if (fields[1] == "clear") {
+            result.kind = LineKind::kSeriesClear;
+            return result;
+        }
     }
+    double values[2] = {0.0, 0.0};
+    FieldStatus status[2] = {FieldStatus::kNumber, FieldStatus::kNumber};
+    std::string timeProblem;
+    bool isTime = false;
+    switch (readIsoTime(fields[0], values[0], timeProblem)) {
+        case TimeReading::kTime:
+            status[0] = FieldStatus::kNumber;
+            isTime = true;
+            break;
+        case TimeReading::kBad:
+            status[0] = FieldStatus::kJunk;
+            break;
+        case TimeReading::kNotTime:
+            status[0] = parseNumber(fields[0], format_.decimalComma, false, values[0]);
+            break;
+    }
+    status[1] = parseNumber(fields[1], format_.decimalComma, format_.percent, values[1]);
     if (status[0] == FieldStatus::kName && status[1] == FieldStatus::kName) {
         result.kind = LineKind::kNames;
         result.message = describe(FieldStatus::kName, 0, fields[0]);
+        return result;
+    }
+    if (status[0] == FieldStatus::kEmpty || status[1] == FieldStatus::kEmpty) {
+        if (format_.missing == Missing::kSkip) {
+            result.kind = LineKind::kMissing;
+            return result;
+        }
+        if (format_.missing == Missing::kNan && status[1] == FieldStatus::kEmpty) {
+            status[1] = FieldStatus::kNumber;
+            values[1] = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    if (!timeProblem.empty()) {
+        result.message = "x ";
+        appendQuoted(result.message, fields[0]);
+        result.message += ' ';
+        result.message += timeProblem;
         return result;
     }
     for (int i = 0; i < 2; ++i) {
@@ -390,6 +486,14 @@ const ReplayLine& LineParser::parse(std::string_view line) {
             result.message = describe(status[i], i, fields[i]);
             return result;
         }
+    }
+    const TimeKind kind = isTime ? TimeKind::kDateTime : TimeKind::kNumber;
+    if (xKind_ != TimeKind::kUnknown && kind != xKind_) {
+        result.message = "x ";
+        appendQuoted(result.message, fields[0]);
+        result.message += isTime ? " is a date and time, but the column's first x was a number"
+                                 : " is a number, but the column's first x was a date and time";
+        return result;
     }
     // Only the start of the input, or of a recording joined to it, may have
     // one; anywhere else it would make a value that looks like another.
@@ -399,10 +503,30 @@ const ReplayLine& LineParser::parse(std::string_view line) {
         result.message += " starts with a byte order mark";
         return result;
     }
+    xKind_ = kind;
     result.kind = LineKind::kSample;
     result.x = values[0];
     result.y = values[1];
+    result.xText = isTime ? fields[0] : std::string_view();
     return result;
+}
+
+bool readDecimal(std::string_view text, double& value) {
+    double read = 0.0;
+    if (parseNumber(text, false, false, read) != FieldStatus::kNumber) {
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+bool readPercent(std::string_view text, double& value) {
+    double read = 0.0;
+    if (parseNumber(text, false, true, read) != FieldStatus::kNumber) {
+        return false;
+    }
+    value = read;
+    return true;
 }
 
 ReplayLine parseReplayLine(std::string_view line) {

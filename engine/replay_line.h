@@ -13,12 +13,24 @@
 namespace quillfen {
 
 enum class LineKind {
-    kSkip,    // empty, blank or a # comment
-    kClear,   // the word clear
-    kSample,  // x and y read as numbers
-    kNames,   // the x and y fields are both names, such as a header time,level
-    kError,   // anything else; message says what is wrong
+    kSkip,         // empty, blank or a # comment
+    kClear,        // the word clear
+    kSample,       // x and y read as numbers
+    kNames,        // the x and y fields are both names, such as a header time,level
+    kError,        // anything else; message says what is wrong
+    kMissing,      // an empty x or y field, with Missing::kSkip
+    kSeriesClear,  // with a series column, the level field holds the word clear
 };
+
+// What a line with an empty x or y field is.
+enum class Missing {
+    kBad,   // a bad line, whose message names --missing
+    kSkip,  // no sample: kMissing
+    kNan,   // an empty level is NaN; an empty time stays a bad line
+};
+
+// What the x column's first sample held: a column holds one kind.
+enum class TimeKind { kUnknown, kNumber, kDateTime };
 
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
@@ -34,15 +46,21 @@ struct LineFormat {
     // Exactly two fields, x and y; otherwise a line may have any number of
     // fields as long as the chosen ones are there.
     bool twoFields = true;
+    // Levels are read in percent (readPercent).
+    bool percent = false;
+    Missing missing = Missing::kBad;
 };
 
 struct ReplayLine {
     LineKind kind = LineKind::kSkip;
     double x = 0.0;
     double y = 0.0;
-    // The series column's value, unquoted (kSample and kNames only); valid
-    // until the next parse.
+    // The series column's value, unquoted (kSample, kNames and
+    // kSeriesClear only); valid until the next parse.
     std::string_view series;
+    // x as the line wrote it where it is a date and time, such as
+    // 2024-03-04T00:00:00Z, or empty where x is a number.
+    std::string_view xText;
     std::string message;
 };
 
@@ -54,7 +72,9 @@ class LineParser {
 
     // Parses a line without its line break (a trailing \r is ignored).
     // Numbers are read in the C locale: decimal or exponent form, or nan,
-    // inf and infinity in any case, each with an optional sign. A series
+    // inf and infinity in any case, each with an optional sign. An x that
+    // starts as a date (digits and '-') is read by readIsoTime(); the first
+    // sample's x decides what every later x must be, a number or a date. A series
     // value that starts with a UTF-8 byte order mark is an error: the caller
     // takes the mark off where one belongs.
     const ReplayLine& parse(std::string_view line);
@@ -74,6 +94,7 @@ class LineParser {
         quickTwo_ =
             format.twoFields && !format.decimalComma && (d == ',' || d == ';' || d == '\t' || d == '|');
     }
+    const LineFormat& format() const { return format_; }
 
   private:
     bool isBlank(char c) const {
@@ -92,7 +113,7 @@ class LineParser {
         return s;
     }
     // x and y of a line of two plain numbers, or false for fieldsOf().
-    bool readTwo(std::string_view line, double& x, double& y) const;
+    bool readTwo(std::string_view line, double& x, double& y);
     // x and y by split(), or false with the reason in the result's message.
     bool fieldsOf(std::string_view content, std::string_view (&fields)[2]);
     // Past the delimiter that ends a field at pos, and any blanks around it;
@@ -101,12 +122,26 @@ class LineParser {
 
     LineFormat format_;
     bool quickTwo_ = false;
+    TimeKind xKind_ = TimeKind::kUnknown;
+    // The level's text moved two places, for percent on the quick path.
+    std::string shifted_;
     ReplayLine result_;
     std::vector<std::string_view> fields_;
     // Quoted fields with a doubled "" inside, unquoted; reserved to the
     // line's length first, so that the views into it stay valid.
     std::string unquoted_;
 };
+
+// Reads the whole of text as a number as fields are read (C locale, a
+// decimal point, nan and inf): the double nearest the decimal written.
+// False if it is not one, or is beyond the double range.
+bool readDecimal(std::string_view text, double& value);
+
+// A level written in percent, such as 77.62: the text with its decimal
+// point moved two places left (0.7762), read once, so the result is the
+// double nearest the written decimal divided by 100. NaN and infinities are
+// read as they are. False as for readDecimal.
+bool readPercent(std::string_view text, double& value);
 
 // Parses one line in the default format: x,y.
 ReplayLine parseReplayLine(std::string_view line);

@@ -101,4 +101,25 @@ std::string checkSettings(const ReplaySettings& settings) {
     return std::string();
 }
 
+std::string parseMissing(std::string_view text, const char* option, Missing& missing) {
+    if (text == "skip") {
+        missing = Missing::kSkip;
+    } else if (text == "nan") {
+        missing = Missing::kNan;
+    } else {
+        return std::string(option) + " takes skip or nan, found " + inQuotes(text);
+    }
+    return std::string();
+}
+
+std::string parseClearOnRise(std::string_view text, const char* option, double& delta) {
+    double value = 0.0;
+    if (!readDecimal(text, value) || !(value >= 0.0)) {
+        return std::string(option) + " takes a level difference of at least 0, such as 0.2, found " +
+               inQuotes(text);
+    }
+    delta = value;
+    return std::string();
+}
+
 }  // namespace quillfen

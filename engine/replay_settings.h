@@ -4,8 +4,11 @@
 #define QUILLFEN_REPLAY_SETTINGS_H
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
+
+#include "replay_line.h"
 
 namespace quillfen {
 
@@ -40,6 +43,13 @@ struct ReplaySettings {
     bool decimalComma = false;
     // A bad line is reported and skipped instead of ending the replay.
     bool keepGoing = false;
+    // Levels are percentages (77.62 is 0.7762).
+    bool percent = false;
+    // What a line with an empty x or y is.
+    Missing missing = Missing::kBad;
+    // A level more than this above its series' last clears the series
+    // first (SeriesWindows::setClearOnRise); NaN for never.
+    double clearOnRise = std::numeric_limits<double>::quiet_NaN();
     std::size_t maxSeries = kDefaultMaxSeries;
     // The input as FILE:LINE messages name it.
     std::string inputName = "-";
@@ -66,6 +76,14 @@ char parseDelimiter(std::string_view text);
 // The value of --delimiter CHAR into delimiter. Returns the usage error,
 // which shows the value, or an empty string.
 std::string parseDelimiterOption(std::string_view text, char& delimiter);
+
+// The value of --missing: skip or nan. Returns the usage error, naming
+// option, or an empty string.
+std::string parseMissing(std::string_view text, const char* option, Missing& missing);
+
+// The value of --clear-on-rise DELTA: a number of at least 0, read as
+// levels are. Returns the usage error, naming option, or an empty string.
+std::string parseClearOnRise(std::string_view text, const char* option, double& delta);
 
 // The usage error in these settings, such as --decimal-comma with the
 // comma as delimiter, or an empty string.

@@ -136,11 +136,15 @@ void appendResultLine(std::string& out, const ReplayResult& result, bool withSer
         appendCsvField(out, result.series);
         out += ',';
     }
+    if (!result.xText.empty()) {
+        // A time as the recording wrote it: the output lines up with the input.
+        appendCsvField(out, result.xText);
+    }
     // Written in place: room for the longest three numbers, then cut to size.
     const std::size_t at = out.size();
     out.resize(at + 3 * kShortestMaxChars + 3);
     char* const first = &out[at];
-    char* p = writeShortest(first, result.x);
+    char* p = result.xText.empty() ? writeShortest(first, result.x) : first;
     *p++ = ',';
     p = writeShortest(p, result.y);
     *p++ = ',';

@@ -26,6 +26,9 @@ struct ReplayResult {
     double x;
     double y;
     double interval;
+    // x as the line wrote it where it is a date and time, which the output
+    // repeats; empty where x is a number.
+    std::string_view xText = {};
 };
 
 // Appends a result's output line as the replay writes it: x,y,interval and

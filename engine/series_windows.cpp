@@ -7,6 +7,12 @@ double SeriesWindows::add(std::size_t series, double x, double y) {
         recent_.resize(series + 1);
     }
     Recent& r = recent_[series];
+    if (r.held != 0) {
+        const double previous = r.y[r.held < kKept ? r.held - 1 : (r.oldest + kKept - 1) % kKept];
+        if (y - previous > riseLimit_) {
+            clear(series);
+        }
+    }
     if (series != current_) {
         clear_();
         for (int i = 0; i < r.held; ++i) {

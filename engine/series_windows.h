@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "quillfen.h"
@@ -22,8 +23,17 @@ class SeriesWindows {
     // before starts an empty series.
     SeriesWindows(quillfen_add_fn add, quillfen_clear_fn clear) : add_(add), clear_(clear) {}
 
-    // Adds the sample to that series and returns what add() wrote.
+    // Adds the sample to that series and returns what add() wrote. With a
+    // rise set, a level more than that above the series' last one clears the
+    // series first.
     double add(std::size_t series, double x, double y);
+
+    // Refills: a level y with y - previous > delta, previous being the
+    // series' last level added since it was last cleared, clears the series
+    // before y is added. Nothing compares after a clear, and a NaN compares
+    // false. NaN, the default, never clears.
+    void setClearOnRise(double delta) { riseLimit_ = delta; }
+    double clearOnRise() const { return riseLimit_; }
 
     // Forgets one series' samples; its next sample starts it anew.
     void clear(std::size_t series);
@@ -50,6 +60,8 @@ class SeriesWindows {
 
     quillfen_add_fn add_;
     quillfen_clear_fn clear_;
+    // Compared with in add(); NaN compares false with anything.
+    double riseLimit_ = std::numeric_limits<double>::quiet_NaN();
     std::vector<Recent> recent_;
     // The series whose samples the library's window holds now, or kNone.
     std::size_t current_ = kNone;

@@ -3,8 +3,10 @@ keys as dense integer codes."""
 
 from __future__ import annotations
 
+import datetime
 import math
 import numbers
+import warnings
 from typing import Any, Dict, Hashable, Optional, Sequence
 
 import numpy
@@ -116,3 +118,100 @@ def _codes_of_objects(keys: Sequence[Any]) -> numpy.ndarray:
             raise TypeError(f"intervals(): series[{i}] is {key!r}, which cannot be a series key "
                             "(keys must be hashable)") from None
     return codes
+
+
+# Decimals of a second in each numpy time unit finer than a second.
+_DECIMALS = {"s": 0, "ms": 3, "us": 6, "ns": 9, "ps": 12, "fs": 15, "as": 18}
+_NAT = numpy.iinfo(numpy.int64).min
+
+
+def _seconds_of_times(array: numpy.ndarray) -> numpy.ndarray:
+    """datetime64 of any unit as Unix seconds, by the replay program's rule
+    for ISO 8601 times: the double nearest the instant (the whole seconds
+    and the decimal fraction rounded once); NaT as NaN."""
+    unit, count = numpy.datetime_data(array.dtype)
+    if unit == "generic":
+        raise TypeError("intervals(): x holds datetime64 without a unit")
+    ticks = numpy.ascontiguousarray(array).view(numpy.int64)
+    nat = ticks == _NAT
+    digits = _DECIMALS.get(unit)
+    if digits is None:
+        # Years to minutes are whole seconds; numpy's own conversion is exact.
+        seconds = numpy.ascontiguousarray(array.astype("datetime64[s]").view(numpy.int64))
+        fraction = numpy.zeros(len(ticks), dtype=numpy.int64)
+        digits = 0
+    else:
+        scaled = ticks * numpy.int64(count) if count != 1 else ticks
+        seconds, fraction = numpy.divmod(scaled, numpy.int64(10**digits))
+        seconds = numpy.ascontiguousarray(seconds, dtype=numpy.int64)
+        fraction = numpy.ascontiguousarray(fraction, dtype=numpy.int64)
+        seconds[nat] = _NAT
+        fraction[nat] = 0
+    out = numpy.empty(len(ticks), dtype=numpy.float64)
+    from . import _native
+
+    _native._unix_seconds(seconds, fraction, digits, out)
+    return out
+
+
+def _is_time(value: Any) -> bool:
+    return isinstance(value, (datetime.datetime, numpy.datetime64))
+
+
+_EPOCH = datetime.datetime(1970, 1, 1)
+_EPOCH_UTC = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+
+
+def _nanoseconds(value: Any, i: int) -> int:
+    """A Timestamp, datetime or datetime64 as nanoseconds since the epoch,
+    exactly; a naive one is taken as UTC."""
+    if isinstance(value, numpy.datetime64):
+        if numpy.isnat(value):
+            return _NAT
+        return int(value.astype("datetime64[ns]").astype(numpy.int64))
+    if not isinstance(value, datetime.datetime):
+        raise TypeError(f"intervals(): x[0] is a date and time, but x[{i}] is {value!r}")
+    # pandas' Timestamp (and NaT) carries its nanoseconds, UTC where it has a zone.
+    nanoseconds = getattr(value, "value", None)
+    if isinstance(nanoseconds, int):
+        return nanoseconds
+    delta = value - (_EPOCH_UTC if value.utcoffset() is not None else _EPOCH)
+    return (delta.days * 86400 + delta.seconds) * 10**9 + delta.microseconds * 1000
+
+
+def time_column(values: Any) -> Optional[numpy.ndarray]:
+    """x as Unix seconds where it holds times, or None where it does not."""
+    dtype = getattr(values, "dtype", None)
+    if dtype is not None and not isinstance(dtype, numpy.dtype) and getattr(dtype, "kind", None) == "M":
+        # A pandas column with a zone: its ticks are UTC already.
+        unit = getattr(dtype, "unit", "ns")
+        return _seconds_of_times(numpy.asarray(values.array.asi8, dtype=numpy.int64).view(f"datetime64[{unit}]"))
+    if isinstance(dtype, numpy.dtype) and dtype.kind == "M":
+        array = numpy.asarray(values.to_numpy() if hasattr(values, "to_numpy") else values)
+    elif isinstance(dtype, numpy.dtype) and dtype.kind == "O":
+        array = numpy.asarray(values.to_numpy() if hasattr(values, "to_numpy") else values)
+    elif isinstance(values, (list, tuple)) and len(values) > 0 and _is_time(values[0]):
+        array = numpy.empty(len(values), dtype=object)
+        array[:] = list(values)
+    else:
+        return None
+    if array.ndim != 1:
+        return None
+    if array.dtype.kind == "M":
+        return _seconds_of_times(array)
+    if len(array) == 0 or not _is_time(array[0]):
+        return None
+    ticks = numpy.array([_nanoseconds(v, i) for i, v in enumerate(array)],
+                        dtype=numpy.int64)
+    return _seconds_of_times(ticks.view("datetime64[ns]"))
+
+
+def warn_of_percent(levels: numpy.ndarray) -> None:
+    """One UserWarning for a call whose levels reach above 1.5: the bands
+    and the target are fractions of full, and percentages pass silently."""
+    above = numpy.flatnonzero((levels > 1.5) & numpy.isfinite(levels))
+    if len(above) != 0:
+        i = int(above[0])
+        warnings.warn(f"intervals(): level {float(levels[i])!r} (y[{i}]) is above 1.5; levels are fractions of "
+                      "full (the target is 0.1): for percent, read the recording with "
+                      "quillfen.replay(path, percent=True)", UserWarning, stacklevel=3)

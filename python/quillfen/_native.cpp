@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "iso_time.h"
 #include "option_table.h"
 #include "quillfen.h"
 #include "replay_driver.h"
@@ -43,6 +45,11 @@ class WindowLock {
     WindowLock(const WindowLock&) = delete;
     WindowLock& operator=(const WindowLock&) = delete;
 };
+
+// The stream (quillfen.SeriesWindows) whose series the library's window
+// holds now, or null; anything else that uses the window sets it to null
+// with the lock held, and the stream adds its series' samples again.
+const void* g_windowHolder = nullptr;
 
 PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (nargs != 2) {
@@ -77,6 +84,7 @@ PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     double interval = 0.0;
     {
         WindowLock lock;
+        g_windowHolder = nullptr;
         ::add(values[0], values[1], &interval);
     }
     return PyFloat_FromDouble(interval);
@@ -85,6 +93,7 @@ PyObject* nativeAdd(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 PyObject* nativeClear(PyObject*, PyObject*) {
     {
         WindowLock lock;
+        g_windowHolder = nullptr;
         ::clear();
     }
     Py_RETURN_NONE;
@@ -142,11 +151,16 @@ inline void prefetch(const void* p) {
 #endif
 }
 
-// _intervals(x, y, codes, out): x, y and out float64, codes intp numbered
-// densely from 0 or None for one series; all of one length.
+// _intervals(x, y, codes, out, rise): x, y and out float64, codes intp
+// numbered densely from 0 or None for one series; all of one length. rise
+// is clear_on_rise's delta, NaN for none.
 PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    if (nargs != 4) {
-        PyErr_Format(PyExc_TypeError, "_intervals() takes 4 arguments, %zd given", nargs);
+    if (nargs != 5) {
+        PyErr_Format(PyExc_TypeError, "_intervals() takes 5 arguments, %zd given", nargs);
+        return nullptr;
+    }
+    const double rise = PyFloat_AsDouble(args[4]);
+    if (rise == -1.0 && PyErr_Occurred()) {
         return nullptr;
     }
     Py_buffer x{}, y{}, codes{}, out{};
@@ -185,7 +199,9 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
         double* intervals = static_cast<double*>(out.buf);
         Py_BEGIN_ALLOW_THREADS {
             std::lock_guard<std::mutex> lock(g_windowLock);
+            g_windowHolder = nullptr;
             quillfen::SeriesWindows windows(&::add, &::clear);
+            windows.setClearOnRise(rise);
             try {
                 if (series == nullptr) {
                     for (Py_ssize_t i = 0; i < n; ++i) {
@@ -243,7 +259,10 @@ PyObject* nativeIntervals(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 class ColumnSink : public quillfen::ReplaySink {
   public:
     void write(std::string_view) override {}
-    void report(std::string_view message) override { lastReport.assign(message); }
+    void report(std::string_view message) override {
+        lastReport.assign(message);
+        reports.emplace_back(message);
+    }
     void badLine(unsigned long line, std::string_view message) override {
         badLines.emplace_back(line, std::string(message));
     }
@@ -270,6 +289,7 @@ class ColumnSink : public quillfen::ReplaySink {
     std::vector<std::string> names;
     std::vector<std::pair<unsigned long, std::string>> badLines;
     std::string lastReport;
+    std::vector<std::string> reports;
 };
 
 // A message of the engine: UTF-8, but for a file name of other bytes.
@@ -291,7 +311,8 @@ PyObject* columnBytes(const std::vector<T>& values) {
 }
 
 // The columns as bytearrays, for numpy.frombuffer: (x, y, interval, line,
-// series codes or None, series values or None, [(line, message)]).
+// series codes or None, series values or None, [(line, message)],
+// [every other message]).
 PyObject* replayColumns(const ColumnSink& sink) {
     PyObject* codes = Py_None;
     PyObject* names = Py_None;
@@ -326,14 +347,24 @@ PyObject* replayColumns(const ColumnSink& sink) {
         }
         PyList_SET_ITEM(bad, static_cast<Py_ssize_t>(i), item);
     }
-    if (codes == nullptr || names == nullptr || bad == nullptr) {
+    PyObject* reports = PyList_New(static_cast<Py_ssize_t>(sink.reports.size()));
+    for (std::size_t i = 0; reports != nullptr && i < sink.reports.size(); ++i) {
+        PyObject* message = messageText(sink.reports[i]);
+        if (message == nullptr) {
+            Py_CLEAR(reports);
+            break;
+        }
+        PyList_SET_ITEM(reports, static_cast<Py_ssize_t>(i), message);
+    }
+    if (codes == nullptr || names == nullptr || bad == nullptr || reports == nullptr) {
         Py_XDECREF(codes);
         Py_XDECREF(names);
         Py_XDECREF(bad);
+        Py_XDECREF(reports);
         return nullptr;
     }
-    return Py_BuildValue("(NNNNNNN)", columnBytes(sink.x), columnBytes(sink.y), columnBytes(sink.interval),
-                         columnBytes(sink.line), codes, names, bad);
+    return Py_BuildValue("(NNNNNNNN)", columnBytes(sink.x), columnBytes(sink.y), columnBytes(sink.interval),
+                         columnBytes(sink.line), codes, names, bad, reports);
 }
 
 // Messages name an option as Python's keyword: max_series.
@@ -445,6 +476,7 @@ PyObject* nativeReplay(PyObject*, PyObject* args) {
         }
         if (openError == 0) {
             std::lock_guard<std::mutex> lock(g_windowLock);
+            g_windowHolder = nullptr;
             try {
                 // Read in pieces: a recording of any size takes only the
                 // memory of its results.
@@ -480,14 +512,181 @@ PyObject* nativeReplay(PyObject*, PyObject* args) {
     return replayColumns(sink);
 }
 
+// _unix_seconds(seconds, fraction, digits, out): for each i, the double
+// nearest seconds[i] + fraction[i] / 10**digits, NaN where seconds[i] is
+// the lowest int64 (NaT); int64 columns in, float64 out, of one length.
+PyObject* nativeUnixSeconds(PyObject*, PyObject* args) {
+    PyObject* secondsObject = nullptr;
+    PyObject* fractionObject = nullptr;
+    PyObject* outObject = nullptr;
+    int digits = 0;
+    if (!PyArg_ParseTuple(args, "OOiO:_unix_seconds", &secondsObject, &fractionObject, &digits, &outObject)) {
+        return nullptr;
+    }
+    if (digits < 0 || digits > 18) {
+        PyErr_SetString(PyExc_ValueError, "_unix_seconds(): digits must be 0 to 18");
+        return nullptr;
+    }
+    Py_buffer seconds{}, fraction{}, out{};
+    if (!takeBuffer(secondsObject, &seconds, "seconds", sizeof(std::int64_t), false)) {
+        return nullptr;
+    }
+    if (!takeBuffer(fractionObject, &fraction, "fraction", sizeof(std::int64_t), false)) {
+        PyBuffer_Release(&seconds);
+        return nullptr;
+    }
+    if (!takeBuffer(outObject, &out, "out", sizeof(double), true)) {
+        PyBuffer_Release(&seconds);
+        PyBuffer_Release(&fraction);
+        return nullptr;
+    }
+    const bool sameLength = seconds.len == fraction.len && seconds.len == out.len;
+    bool fractionValid = true;
+    if (sameLength) {
+        const auto* s = static_cast<const std::int64_t*>(seconds.buf);
+        const auto* f = static_cast<const std::int64_t*>(fraction.buf);
+        auto* o = static_cast<double*>(out.buf);
+        const Py_ssize_t n = seconds.len / static_cast<Py_ssize_t>(sizeof(std::int64_t));
+        Py_BEGIN_ALLOW_THREADS char text[20];
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            if (s[i] == INT64_MIN) {
+                o[i] = std::numeric_limits<double>::quiet_NaN();
+                continue;
+            }
+            // The fraction as its digits, zero-padded: the program's rule reads these.
+            std::int64_t rest = f[i];
+            if (rest < 0) {
+                fractionValid = false;
+                break;
+            }
+            for (int d = digits; d-- > 0;) {
+                text[d] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            }
+            if (rest != 0 || !quillfen::unixSeconds(
+                                 s[i], std::string_view(text, static_cast<std::size_t>(digits)), o[i])) {
+                fractionValid = false;
+                break;
+            }
+        }
+        Py_END_ALLOW_THREADS
+    }
+    PyBuffer_Release(&seconds);
+    PyBuffer_Release(&fraction);
+    PyBuffer_Release(&out);
+    if (!sameLength || !fractionValid) {
+        PyErr_SetString(PyExc_ValueError,
+                        "_unix_seconds(): columns of one length, fractions of digits digits");
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+// The windows of a stream's series, as a capsule the Python class holds.
+constexpr const char* kStreamCapsule = "quillfen._native.stream";
+
+void freeStream(PyObject* capsule) {
+    auto* windows = static_cast<quillfen::SeriesWindows*>(PyCapsule_GetPointer(capsule, kStreamCapsule));
+    {
+        // A stream made later at the same address must not take the window as its own.
+        WindowLock lock;
+        if (g_windowHolder == windows) {
+            g_windowHolder = nullptr;
+        }
+    }
+    delete windows;
+}
+
+quillfen::SeriesWindows* streamOf(PyObject* capsule) {
+    return static_cast<quillfen::SeriesWindows*>(PyCapsule_GetPointer(capsule, kStreamCapsule));
+}
+
+// _stream_new(rise): a stream's windows; rise as in _intervals.
+PyObject* nativeStreamNew(PyObject*, PyObject* arg) {
+    const double rise = PyFloat_AsDouble(arg);
+    if (rise == -1.0 && PyErr_Occurred()) {
+        return nullptr;
+    }
+    auto* windows = new (std::nothrow) quillfen::SeriesWindows(&::add, &::clear);
+    if (windows == nullptr) {
+        return PyErr_NoMemory();
+    }
+    windows->setClearOnRise(rise);
+    PyObject* capsule = PyCapsule_New(windows, kStreamCapsule, freeStream);
+    if (capsule == nullptr) {
+        delete windows;
+    }
+    return capsule;
+}
+
+// _stream_add(stream, number, x, y) -> float: the sample added to that
+// series of the stream, in the library's window under the process' lock.
+PyObject* nativeStreamAdd(PyObject*, PyObject* args) {
+    PyObject* capsule = nullptr;
+    Py_ssize_t number = 0;
+    double x = 0.0;
+    double y = 0.0;
+    if (!PyArg_ParseTuple(args, "Ondd:_stream_add", &capsule, &number, &x, &y)) {
+        return nullptr;
+    }
+    quillfen::SeriesWindows* windows = streamOf(capsule);
+    if (windows == nullptr) {
+        return nullptr;
+    }
+    if (number < 0) {
+        PyErr_SetString(PyExc_ValueError, "_stream_add(): number must be at least 0");
+        return nullptr;
+    }
+    double interval = 0.0;
+    try {
+        WindowLock lock;
+        if (g_windowHolder != windows) {
+            // Another caller used the window since: its samples are not ours.
+            windows->release();
+            g_windowHolder = windows;
+        }
+        interval = windows->add(static_cast<std::size_t>(number), x, y);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+    return PyFloat_FromDouble(interval);
+}
+
+// _stream_clear(stream, number): forgets that series' samples.
+PyObject* nativeStreamClear(PyObject*, PyObject* args) {
+    PyObject* capsule = nullptr;
+    Py_ssize_t number = 0;
+    if (!PyArg_ParseTuple(args, "On:_stream_clear", &capsule, &number)) {
+        return nullptr;
+    }
+    quillfen::SeriesWindows* windows = streamOf(capsule);
+    if (windows == nullptr) {
+        return nullptr;
+    }
+    {
+        WindowLock lock;
+        if (g_windowHolder != windows) {
+            windows->release();
+            g_windowHolder = windows;
+        }
+        windows->clear(static_cast<std::size_t>(number));
+    }
+    Py_RETURN_NONE;
+}
+
 PyMethodDef kMethods[] = {
     {"add", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeAdd)), METH_FASTCALL,
      "add(x, y) -> float: records the sample in the process-wide window and returns the interval."},
     {"clear", nativeClear, METH_NOARGS, "clear(): empties the process-wide window."},
     {"_intervals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(nativeIntervals)),
-     METH_FASTCALL, "_intervals(x, y, codes, out): the loop behind quillfen.intervals()."},
+     METH_FASTCALL, "_intervals(x, y, codes, out, rise): the loop behind quillfen.intervals()."},
     {"_replay", nativeReplay, METH_VARARGS,
      "_replay(path, name, options): the engine behind quillfen.replay()."},
+    {"_unix_seconds", nativeUnixSeconds, METH_VARARGS,
+     "_unix_seconds(seconds, fraction, digits, out): times as the replay program reads them."},
+    {"_stream_new", nativeStreamNew, METH_O, "_stream_new(rise): the windows behind quillfen.SeriesWindows."},
+    {"_stream_add", nativeStreamAdd, METH_VARARGS, "_stream_add(stream, number, x, y) -> float."},
+    {"_stream_clear", nativeStreamClear, METH_VARARGS, "_stream_clear(stream, number)."},
     {"_replay_options", nativeReplayOptions, METH_NOARGS,
      "_replay_options(): the engine's table of options, (name, kind, value, default, choices, help) each."},
     {nullptr, nullptr, 0, nullptr},

@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import inspect
 import os
+import warnings
 from typing import TYPE_CHECKING, Any, Dict, List, NamedTuple, Optional, Tuple, Union
 
 from . import _native
@@ -119,7 +120,12 @@ def run(path: Any, options: Dict[str, Any]) -> Replay:
         if text is not None:
             given.append((option.name, text))
     # OSError names the file as the caller gave it, as open() does.
-    x, y, interval, line, codes, names, bad_lines = _native._replay(file, path, given)
+    x, y, interval, line, codes, names, bad_lines, reports = _native._replay(file, path, given)
+    for message in reports:
+        # The program's warnings name a line (FILE:LINE: ...); its counts at the end do not.
+        where, _, _ = message[len(os.fsdecode(file)):].partition(": ")
+        if where[:1] == ":" and where[1:].isdigit():
+            warnings.warn(message, UserWarning, stacklevel=3)
 
     def column(data: bytearray, dtype: Any) -> numpy.ndarray:
         return numpy.frombuffer(data, dtype=dtype)

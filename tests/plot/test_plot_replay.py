@@ -31,7 +31,8 @@ CANNED = os.path.join(HERE, "canned_replay.py")
 # program prints it; series_column_recording.csv is that recording with each
 # tank's rows together.
 SERIES_COLUMN_OUTPUT = os.path.join(HERE, "series_column_output.csv")
-USAGE = "usage: plot-replay [--replay PROGRAM] [--title TEXT] [--epoch] [REPLAY-OPTION]... SERIES PICTURE"
+USAGE = ("usage: plot-replay [--replay PROGRAM] [--title TEXT] [--epoch] [--only NAME[,NAME...]] [REPLAY-OPTION]... "
+         "SERIES PICTURE")
 SVG = "{http://www.w3.org/2000/svg}"
 WIDTH = 1200  # the picture's width in pixels, as replay.gp sets it
 CHARACTER = 12 * 0.64  # a generous width of a digit of DejaVu Sans at 12 points
@@ -201,8 +202,10 @@ class Pictures(Case):
         self.assertNotIn("series 1", one.strings())
         many = self.series("many.csv", "".join(f"{i * 10},0.5\n{i * 10 + 5},0.4\nclear\n" for i in range(20)))
         svg = self.draw_svg(many)
-        self.assertIn("level: 20 series, one colour each, repeating after 8", svg.strings())
-        self.assertFalse([text for text in svg.strings() if text.startswith("series ")])
+        # The first eight by name, and how many more.
+        self.assertEqual([text for text in svg.strings() if text.startswith("series ")],
+                         [f"series {i}" for i in range(1, 9)])
+        self.assertIn("and 12 more series (their colours repeat)", svg.strings())
 
     def test_levels_that_are_not_numbers_are_marked_with_their_interval(self):
         blue = (29, 78, 137)
@@ -421,8 +424,52 @@ class PassThrough(Case):
         rows = "".join(f"tank {i % 10},{i * 10},{0.9 - i * 0.001:.3f},7200\n" for i in range(40))
         env, _ = self.canned(output=self.series("output.csv", "tank,x,y,interval\n" + rows))
         strings = self.draw_svg("t.csv", replay=CANNED, env=env).strings()
-        self.assertIn("level: 10 series, one colour each, repeating after 8", strings)
-        self.assertFalse([text for text in strings if text.startswith("tank = ")])
+        self.assertEqual([text for text in strings if text.startswith("tank = ")],
+                         [f"tank = tank {i}" for i in range(8)])
+        self.assertIn("and 2 more series (their colours repeat)", strings)
+
+    def test_only_draws_the_series_named(self):
+        blue, orange = (29, 78, 137), (224, 122, 0)
+        rows = "".join(f"tank {i % 10},{i * 10},{0.9 - i * 0.001:.3f},7200\n" for i in range(40))
+        env, _ = self.canned(output=self.series("output.csv", "tank,x,y,interval\n" + rows))
+        svg = self.draw_svg("--only", "tank 7,tank 2", "t.csv", replay=CANNED, env=env)
+        strings = svg.strings()
+        # In the order given: tank 7 takes the first colour; four samples each, and the legend's.
+        self.assertEqual([text for text in strings if text.startswith("tank = ")], ["tank = tank 7", "tank = tank 2"])
+        self.assertEqual((svg.symbols(6, blue), svg.symbols(6, orange)), (5, 5))
+        self.assertIn("8 other series not drawn (--only)", strings)
+        result = plot("--only=tank 7,tank 11", "t.csv", self.vector, replay=CANNED, env=env)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, "plot-replay: --only: no series tank 11 in what the replay program printed\n"))
+        env, _ = self.canned(output=self.series("plain.csv", "x,y,interval\n0,0.9,7200\n"))
+        result = plot("--only", "a", "t.csv", self.vector, replay=CANNED, env=env)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--only chooses series of the replay program's --series column", result.stderr)
+
+    def test_notes_are_under_the_title_not_over_the_data(self):
+        rows = "".join(f"tank {i % 3},{i * 10},{0.9 - i * 0.001:.3f},7200\n" for i in range(30))
+        env, _ = self.canned(output=self.series("output.csv", "tank,x,y,interval\ntank 1,nan,0.5,7200\n" + rows))
+        svg = self.draw_svg("--only", "tank 1", "t.csv", replay=CANNED, env=env)
+        title_y = next(y for _, y, _, text in svg.texts if text == "t.csv")
+        top_tick_y = min(y for _, y, anchor, text in svg.texts if anchor == "end" and text.strip() == "0.9")
+        for note in ("1 sample whose x is not a number or is infinite left out", "2 other series not drawn (--only)"):
+            y = next(y for _, y, _, text in svg.texts if text == note)
+            self.assertTrue(title_y < y < top_tick_y, f"{note} at {y}: not between the title and the plot")
+
+    def test_dates_as_the_replay_program_repeats_them(self):
+        """x repeated as ISO 8601 text is drawn at the program's Unix seconds."""
+        recording = self.series("iso.csv", "time,level\n2024-03-04T00:00:00Z,0.9\n2024-03-04 01:30:00+01:00,0.85\n"
+                                "2024-03-03T19:45:00.5-05:00,0.8\n2024-03-04T00:50:00,0.7\n")
+        svg = self.draw_svg(recording)
+        strings = svg.strings()
+        self.assertIn("time (UTC)", strings)
+        self.assertIn("2024-03-04", strings)
+        self.assertIn("00:30", strings)
+        numeric = self.series("unix.csv", "time,level\n1709510400,0.9\n1709512200,0.85\n1709513100.5,0.8\n"
+                              "1709513400,0.7\n")
+        same = self.draw_svg("--epoch", numeric)
+        self.assertEqual(re.sub(r"<title>.*?</title>|iso\.csv|unix\.csv", "", svg.source),
+                         re.sub(r"<title>.*?</title>|iso\.csv|unix\.csv", "", same.source))
 
     def skip_unless_replay_has(self, *options):
         help_text = subprocess.run([REPLAY, "--help"], capture_output=True, text=True).stdout

@@ -182,8 +182,9 @@ def test_empty():
     ([0, 1], [2**70, True], None, TypeError, "y must hold real numbers, but y\\[1\\] is True"),
     ([0, 1], numpy.array([True, False]), None, TypeError, "y must hold real numbers"),
     ([0, 1], numpy.array([1 + 1j, 2]), None, TypeError, "y must hold real numbers"),
-    (numpy.array(["2026-01-01", "2026-01-02"], dtype="datetime64[s]"), [0.5, 0.4], None, TypeError,
-     "x must hold real numbers"),
+    # Times are x's alone (test_recordings.py); a level is a number.
+    ([0, 1], numpy.array(["2026-01-01", "2026-01-02"], dtype="datetime64[s]"), None, TypeError,
+     "y must hold real numbers"),
     ([0, 1], [0.5, 0.4], [["a"], {}], TypeError, "cannot be a series key"),
 ])
 def test_refuses_and_names_the_argument(x, y, series, error, message):

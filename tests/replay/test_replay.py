@@ -236,8 +236,9 @@ class BadInput(unittest.TestCase):
         ("a sign with no number", "+,0.5", "x '+' is not a number"),
         ("a minus with no number", "1, -", "y '-' is not a number"),
         ("a sign before a name", "+abc,0.5", "x '+abc' is not a number"),
-        ("empty x", ",0.5", "x is empty"),
-        ("empty y", "1,  ", "y is empty"),
+        ("empty x", ",0.5", "x is empty; to skip lines with an empty field, choose --missing skip"),
+        ("empty y", "1,  ",
+         "y is empty; to skip lines with an empty field, choose --missing skip, or --missing nan to add an empty level as NaN"),
         ("not a number", "1,abc", "y 'abc' is not a number"),
         ("header after the first line", "time,level", "x 'time' is not a number"),
         ("title starting like nan, after the first line", "nanoseconds,1", "x 'nanoseconds' is not a number"),
@@ -258,7 +259,8 @@ class BadInput(unittest.TestCase):
         ("a lone quote as y", '1,"', "field 2 opens a quote that is not closed: '\"'"),
         ("a quote left open", '1,"0.5', "field 2 opens a quote that is not closed: '\"0.5'"),
         ("characters after the closing quote", '1,"0.5"x', "field 2 has characters after its closing quote: '\"0.5\"x'"),
-        ("an empty quoted field", '1,""', "y is empty"),
+        ("an empty quoted field", '1,""',
+         "y is empty; to skip lines with an empty field, choose --missing skip, or --missing nan to add an empty level as NaN"),
         ("a quoted name", '1,"level"', "y 'level' is not a number"),
         ("a decimal comma in quotes", '"0,5",0.2',
          "x '0,5' has a decimal comma; numbers take a decimal point, or a comma with --decimal-comma"),
@@ -282,7 +284,9 @@ class BadInput(unittest.TestCase):
                 f.write("x,y\n1,2\noops\n")
             result = run(path)
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, f"{path}:3: expected two fields x,y, found one: 'oops'\n")
+        self.assertEqual(result.stderr,
+                         f"{path}:2: level 2 is above 1.5; levels are fractions of full (the target is 0.1): "
+                         f"for percent, choose --percent\n{path}:3: expected two fields x,y, found one: 'oops'\n")
 
     def test_a_header_with_one_number_is_an_error(self):
         result = run(stdin="time,0.5\n")

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -135,6 +136,70 @@ TEST(SeriesWindows, ClearingTheCurrentSeriesEmptiesTheLibraryWindow) {
     add(200.0, 0.7, nullptr);
     add(300.0, 0.6, &alone);
     EXPECT_EQ(bitsOf(second), bitsOf(alone));
+}
+
+// Refills detected by a rise: each case a series' levels, and the samples
+// after which the rule clears it (y - previous > delta, previous the last
+// level since the last clear, NaN comparing false).
+TEST(SeriesWindows, ClearOnRiseClearsExactlyWhereTheLevelRisesByMoreThanDelta) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        double delta;
+        std::vector<double> levels;
+        std::vector<bool> clearsBefore;
+    };
+    const Case cases[] = {
+        {"a rise above delta", 0.2, {0.9, 0.8, 0.7, 0.95, 0.9}, {false, false, false, true, false}},
+        {"a rise of exactly delta in doubles", 0.25, {0.5, 0.75, 0.7}, {false, false, false}},
+        {"a rise just above delta", 0.25, {0.5, 0.7500000000000001, 0.7}, {false, true, false}},
+        {"falls and small rises", 0.1, {0.9, 0.85, 0.9, 0.8, 0.85}, {false, false, false, false, false}},
+        {"NaN level, then a rise from it", 0.1, {0.5, nan, 0.9, 0.95}, {false, false, false, false}},
+        {"a rise after NaN compares with NaN", 0.1, {0.2, nan, 0.9}, {false, false, false}},
+        {"the last level of a full, wrapped window",
+         0.3,
+         {0.9, 0.88, 0.86, 0.84, 0.82, 0.8, 0.78, 0.76, 0.74, 0.72, 0.7, 0.5, 0.85},
+         {false, false, false, false, false, false, false, false, false, false, false, false, true}},
+        {"zero delta clears on any rise", 0.0, {0.5, 0.5, 0.6}, {false, false, true}},
+        {"an infinite delta never clears",
+         std::numeric_limits<double>::infinity(),
+         {0.1, 0.9},
+         {false, false}},
+    };
+    for (const Case& c : cases) {
+        // The same levels in two series interleaved with a third that always
+        // rises: its clears must not touch them.
+        std::vector<double> alone;
+        clear();
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            if (c.clearsBefore[i]) {
+                clear();
+            }
+            double interval = 0.0;
+            add(100.0 * static_cast<double>(i), c.levels[i], &interval);
+            alone.push_back(interval);
+        }
+        SeriesWindows windows(add, clear);
+        windows.setClearOnRise(c.delta);
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            const double x = 100.0 * static_cast<double>(i);
+            windows.add(2, x, i % 2 == 0 ? 0.1 : 0.9);
+            EXPECT_EQ(bitsOf(windows.add(0, x, c.levels[i])), bitsOf(alone[i])) << c.what << ", sample " << i;
+            EXPECT_EQ(bitsOf(windows.add(1, x, c.levels[i])), bitsOf(alone[i])) << c.what << ", sample " << i;
+        }
+    }
+}
+
+// After clear() there is nothing to compare: a high level starts the series.
+TEST(SeriesWindows, ClearOnRiseComparesNothingAfterAClear) {
+    SeriesWindows windows(add, clear);
+    windows.setClearOnRise(0.1);
+    windows.add(0, 0.0, 0.2);
+    windows.add(0, 100.0, 0.19);
+    windows.clear(0);
+    windows.add(0, 200.0, 0.9);
+    // Had the 0.9 cleared again, this would be a first sample's 7200.
+    EXPECT_EQ(bitsOf(windows.add(0, 300.0, 0.8)), bitsOf(699.9999999999977));
 }
 
 }  // namespace

@@ -16,22 +16,26 @@ const script = process.env.QUILLFEN_PLAYGROUND;
 // file outside a "type": "module" package for CommonJS.
 const copy = path.join(mkdtempSync(path.join(os.tmpdir(), 'quillfen-playground-')), 'playground.mjs');
 copyFileSync(script, copy);
-const { loadOptions, noOptions, readFragment, reduceRows, ticks, timeTicks, writeFragment } =
-    await import(pathToFileURL(copy));
+const { BAND_CEILINGS, COLOURS, FLOOR, TIME_STEPS, bandOf, kindOf, loadOptions, noOptions, readFragment, reduceRows,
+        ticks, timeTicks, utcText, writeFragment } = await import(pathToFileURL(copy));
 // The options the page offers: the engine's table, from the module beside it.
-const table = await loadOptions(await WebAssembly.compile(readFileSync(path.join(path.dirname(script),
-                                                                               'quillfen-replay.wasm'))));
+const module = await WebAssembly.compile(readFileSync(path.join(path.dirname(script), 'quillfen-replay.wasm')));
+const table = await loadOptions(module);
+copyFileSync(path.join(path.dirname(script), 'replay_run.js'), path.join(path.dirname(copy), 'replay_run.mjs'));
 
 test("the page's options are the engine's table, in the program's order", () => {
     assert.deepEqual(table.map((o) => o.name),
-                     ['columns', 'series', 'max-series', 'delimiter', 'decimal-comma', 'keep-going']);
+                     ['columns', 'series', 'max-series', 'delimiter', 'decimal-comma', 'percent', 'missing',
+                      'clear-on-rise', 'keep-going']);
     assert.deepEqual(table.find((o) => o.name === 'delimiter'),
                      { name: 'delimiter', kind: 'text', value: 'CHAR', default: ',',
                        choices: [',', ';', 'tab', 'space', '|'],
                        help: "fields are separated by CHAR, such as ';' or 'tab', instead of a comma; 'space' for " +
                              'runs of spaces and tabs, as in aligned columns' });
+    assert.deepEqual(table.find((o) => o.name === 'missing').choices, ['skip', 'nan']);
+    assert.equal(table.find((o) => o.name === 'clear-on-rise').kind, 'number');
     assert.deepEqual(noOptions(), { columns: '', series: '', 'max-series': '', delimiter: '', 'decimal-comma': false,
-                                    'keep-going': false });
+                                    percent: false, missing: '', 'clear-on-rise': '', 'keep-going': false });
 });
 
 test('a link carries any text and the options there and back', () => {
@@ -41,6 +45,7 @@ test('a link carries any text and the options there and back', () => {
         { ...noOptions(), delimiter: ';', 'decimal-comma': true, 'keep-going': true, columns: 'Zeit,Füllstand' },
         { ...noOptions(), delimiter: 'tab', series: 'a&b=c#%' },
         { ...noOptions(), series: 'tank', 'max-series': '3' },
+        { ...noOptions(), series: 'tank_id', percent: true, missing: 'skip', 'clear-on-rise': '0.2' },
     ];
     for (const values of options) {
         for (const text of [null, '', '0,0.9\n100,0.8\n', '# 50% full & rising?\n1,2\r\n', 'é,ü #\t+ =', '%41%']) {
@@ -113,4 +118,43 @@ test('the picture keeps few samples of a long series, and every change of band',
     let lowest = 0;
     for (let i = 1; i < count; i++) if (rows.y[i] < rows.y[lowest]) lowest = i;
     assert.ok(kept.includes(lowest));
+});
+
+// The picture's rules, written in the page and elsewhere, held to each other.
+test("the page's time steps are plot-replay's, up to two weeks", () => {
+    const gp = readFileSync(path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'tools', 'plot',
+                                         'replay.gp'), 'utf8');
+    const found = gp.match(/array steps\[\d+\] = \[([^\]]*)\]/);
+    assert.ok(found, 'replay.gp has no array steps');
+    const steps = found[1].replace(/\\\n/g, ' ').split(',').map((v) => Number(v.trim()));
+    assert.deepEqual(TIME_STEPS.slice(0, steps.length), steps);
+    assert.ok(TIME_STEPS.slice(steps.length).every((s) => s > steps[steps.length - 1]));
+});
+
+test("the page's bands and floor are the library's", async () => {
+    // Each level as a first sample, cleared before: its interval is its band's ceiling.
+    const levels = [NaN, -1, 0, 0.1, 0.14999999999999999, 0.15, 0.19999999999999998, 0.2, 0.49999999999999994, 0.5,
+                    1, Infinity];
+    const { runReplay } = await import(pathToFileURL(path.join(path.dirname(copy), 'replay_run.mjs')));
+    const input = levels.map((y) => `0,${y}\nclear\n`).join('');
+    const done = await runReplay(module, new Blob([input]), {}, 'bands.csv');
+    assert.deepEqual([...done.rows.interval], levels.map((y) => BAND_CEILINGS[bandOf(y)]));
+    // The floor: a level falling fast enough.
+    const fast = await runReplay(module, new Blob(['0,0.9\n1,0.8\n']), {}, 'fast.csv');
+    assert.equal(fast.rows.interval[1], FLOOR);
+    assert.deepEqual([FLOOR, ...BAND_CEILINGS, 1234.5].map(kindOf), [0, 1, 1, 1, 1, 2]);
+});
+
+test('the colours are eight, distinct, and none near the target line', () => {
+    const rgb = (c) => [1, 3, 5].map((i) => parseInt(c.slice(i, i + 2), 16));
+    const target = rgb('#2a9d8f');
+    const distance = (a, b) => Math.hypot(...a.map((v, i) => v - b[i]));
+    assert.equal(new Set(COLOURS).size, 8);
+    for (const c of COLOURS) assert.ok(distance(rgb(c), target) > 60, `${c} is near the target's teal`);
+});
+
+test('times in UTC beside x', () => {
+    assert.equal(utcText(1709510400), '2024-03-04 00:00:00.000');
+    assert.equal(utcText(1709510400.25), '2024-03-04 00:00:00.250');
+    assert.equal(utcText(NaN), '');
 });

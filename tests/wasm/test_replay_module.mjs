@@ -22,7 +22,7 @@ mkdirSync(scratch, { recursive: true });
 // As .mjs: Node.js before 22 takes a .js file outside a "type": "module"
 // package for CommonJS.
 copyFileSync(path.join(web, 'replay_run.js'), path.join(scratch, 'replay_run.mjs'));
-const { runReplay } = await import(pathToFileURL(path.join(scratch, 'replay_run.mjs')));
+const { isNote, runReplay } = await import(pathToFileURL(path.join(scratch, 'replay_run.mjs')));
 const module = await WebAssembly.compile(readFileSync(path.join(web, 'quillfen-replay.wasm')));
 
 const argumentsOf = (settings) => Object.entries(settings).flatMap(([name, value]) =>
@@ -65,8 +65,11 @@ async function bothOn(name, bytes, settings) {
         // --help, or the count of lines skipped) and those of bad lines, of
         // which the module keeps the first hundred.
         const own = stderr.filter((line) => line.startsWith('quillfen-replay: '));
-        const bad = stderr.filter((line) => !line.startsWith('quillfen-replay: ') && !line.startsWith('try '));
+        const notes = stderr.filter((line) => isNote(line));
+        const bad = stderr.filter((line) => !line.startsWith('quillfen-replay: ') && !line.startsWith('try ') &&
+            !isNote(line));
         assert.equal(got.summary, own[0] ?? null, what);
+        assert.deepEqual(got.notes, notes, what);
         assert.equal(got.badLines, bad.length, what);
         assert.deepEqual(got.messages, bad.slice(0, 100), what);
     }
@@ -195,4 +198,23 @@ test('the other delimiters and decimal commas, and usage errors', async () => {
     for (const [name, text, settings] of cases) {
         await bothOn(name, Buffer.from(text), settings);
     }
+});
+
+test("a logger's export: ISO times, percent, empty cells and refills, as the program replays it", async () => {
+    const file = path.resolve(examples, '..', 'tests', 'recordings', 'tanks_export.csv');
+    const bytes = readFileSync(file);
+    const chosen = { columns: 'timestamp,level_pct', series: 'tank_id' };
+    const done = await bothOn('tanks_export.csv', bytes,
+        { ...chosen, percent: true, missing: 'skip', 'clear-on-rise': '0.2' });
+    assert.equal(done.status, 0);
+    assert.deepEqual(done.notes, ['tanks_export.csv: 82 lines with an empty field skipped (--missing skip)']);
+    assert.equal(done.seriesNames.length, 200);
+    // Without --percent: the warning once, and the empty cells as NaN.
+    const warned = await bothOn('tanks_export.csv', bytes, { ...chosen, missing: 'nan' });
+    assert.equal(warned.notes.length, 1);
+    assert.match(warned.notes[0], /^tanks_export\.csv:2: level 56\.1 is above 1\.5; .*choose --percent$/);
+    // Without --missing: the first empty cell is a bad line naming it.
+    const stopped = await bothOn('tanks_export.csv', bytes, chosen);
+    assert.equal(stopped.status, 1);
+    assert.match(stopped.messages[0], /y is empty; to skip lines with an empty field, choose --missing skip/);
 });

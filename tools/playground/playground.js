@@ -126,8 +126,12 @@ export function looksLikeUnixTimes(lo, hi) {
     return lo >= 1e9 && hi <= 4.1e9 && hi > lo;
 }
 
-const TIME_STEPS = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400,
-                    2 * 86400, 7 * 86400, 14 * 86400, 30 * 86400, 91 * 86400, 182 * 86400, 365 * 86400];
+// The steps of seconds up to two weeks are replay.gp's (plot-replay), so
+// that the page and the picture tick alike; tests/wasm holds the two lists to
+// each other. Beyond, where replay.gp counts calendar months, about as many
+// days.
+export const TIME_STEPS = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200,
+                           86400, 172800, 345600, 604800, 1209600, 30 * 86400, 91 * 86400, 182 * 86400, 365 * 86400];
 
 // Ticks of UTC dates and times, at round steps of seconds, minutes, hours
 // or days: the date where it changes, the time of day between.
@@ -152,18 +156,32 @@ export function timeTicks(lo, hi) {
 const SVG = 'http://www.w3.org/2000/svg';
 const TARGET = 0.1;
 const CIRCLED_SAMPLES = 400;
-export const COLOURS = ['#1d4e89', '#e07a1f', '#2a9d4f', '#c8553d', '#7b4fa0', '#8c6d31', '#d45d9e', '#4d8fac'];
+// Eight colours that colour-blind readers tell apart, none near the target
+// line's teal (#2a9d8f): Paul Tol's muted scheme without its teal.
+export const COLOURS = ['#332288', '#cc6677', '#117733', '#88ccee', '#882255', '#999933', '#aa4499', '#ddcc77'];
 
-// The level band a sample is in (its ceiling), for where the picture keeps
-// a sample: below 0.15 or NaN, below 0.2, below 0.5, and above.
-function bandOf(y) {
+// The library's bands of the level and their ceilings, and its floor
+// (README.md); tests/wasm holds them to what the library itself gives.
+export const BAND_CEILINGS = [300, 600, 1800, 7200];
+export const FLOOR = 60;
+
+// The level band a sample is in (BAND_CEILINGS[band] is its ceiling), for
+// where the picture keeps a sample: below 0.15 or NaN, below 0.2, below
+// 0.5, and above.
+export function bandOf(y) {
     return !(y >= 0.15) ? 0 : y < 0.2 ? 1 : y < 0.5 ? 2 : 3;
 }
 
 // What kind of interval a result is: the floor, a band's ceiling or the
 // level not falling, or a prediction between them.
-function kindOf(interval) {
-    return interval === 60 ? 0 : interval === 300 || interval === 600 || interval === 1800 || interval === 7200 ? 1 : 2;
+export function kindOf(interval) {
+    return interval === FLOOR ? 0 : BAND_CEILINGS.includes(interval) ? 1 : 2;
+}
+
+// A time of Unix seconds as UTC, to the millisecond: 2024-03-04 00:00:00.000.
+export function utcText(seconds) {
+    if (!Number.isFinite(seconds) || Math.abs(seconds) > 8.64e12) return '';
+    return new Date(seconds * 1000).toISOString().replace('T', ' ').replace('Z', '');
 }
 
 // The rows the picture draws of the shown series: for each series and each
@@ -518,6 +536,8 @@ function start(document, location, history, module) {
 
         const lines = [];
         if (linkNote && !source.file) lines.push(linkNote);
+        // The warning of percent and the count of empty cells skipped, as the program prints them.
+        lines.push(...done.notes);
         if (done.summary) lines.push(done.summary);
         if (done.badLines > 0 && !done.summary) lines.push(done.badLines === 1 ? '1 bad line' : `${done.badLines} bad lines`);
         message.textContent = lines.join('\n');
@@ -548,10 +568,16 @@ function start(document, location, history, module) {
     // apart: the series shown, and those whose names hold what is typed in
     // its search box, SERIES_LISTED at most.
     let shownSeries = null;
+    // The names chosen, kept for a file opened again with the same series.
+    let chosenNames = null;
     function chooseSeries() {
         const names = result.seriesNames;
         $('chooser').hidden = names.length <= SERIES_DRAWN_AT_FIRST;
         shownSeries = names.length <= SERIES_DRAWN_AT_FIRST ? null : new Set(names.slice(0, SERIES_DRAWN_AT_FIRST).keys());
+        if (shownSeries !== null && chosenNames !== null) {
+            const index = new Map(names.map((name, i) => [name, i]));
+            if (chosenNames.every((name) => index.has(name))) shownSeries = new Set(chosenNames.map((n) => index.get(n)));
+        }
         $('find-series').value = '';
         listSeries();
         draw();
@@ -606,16 +632,41 @@ function start(document, location, history, module) {
         }));
     }
 
-    // The table: every row up to FULL_TABLE_ROWS, beyond that the rows in view.
+    // The rows of the table: those of the series shown, as indexes of rows.
+    let tableRows = null;
+    // Whether x is a time (Unix seconds, or dates the output repeats), which
+    // the table shows in UTC beside x.
+    let xIsTime = false;
+
+    // The table: every row of the series shown up to FULL_TABLE_ROWS, beyond
+    // that the rows in view.
     function showTable() {
+        const { rows } = result;
+        if (shownSeries === null) {
+            tableRows = null;
+        } else {
+            const kept = [];
+            for (let i = 0; i < rows.count; i++) if (shownSeries.has(rows.series[i])) kept.push(i);
+            tableRows = Int32Array.from(kept);
+        }
+        let lo = Infinity;
+        let hi = -Infinity;
+        for (let i = 0; i < rows.count; i++) {
+            if (rows.x[i] < lo) lo = rows.x[i];
+            if (rows.x[i] > hi) hi = rows.x[i];
+        }
+        const firstX = rows.count > 0 ? fieldsOf(rowText(0), result.withSeries)[result.withSeries ? 1 : 0] : '';
+        xIsTime = looksLikeUnixTimes(lo, hi) || /^\d{4}-\d\d-\d\d/.test(firstX ?? '');
         const head = $('head');
         const names = result.header === '' ? ['x', 'y', 'interval'] : fieldsOf(result.header, result.withSeries);
-        head.replaceChildren(...['line', ...names].map((name) => {
+        const shownNames = [...names];
+        if (xIsTime) shownNames.splice(result.withSeries ? 2 : 1, 0, 'time (UTC)');
+        head.replaceChildren(...['line', ...shownNames].map((name) => {
             const th = document.createElement('th');
             th.textContent = name;
             return th;
         }));
-        const count = result.rows.count;
+        const count = tableRows === null ? rows.count : tableRows.length;
         const rowsBox = $('rows');
         rowsBox.classList.toggle('virtual', count > FULL_TABLE_ROWS);
         rowsBox.onscroll = null;
@@ -637,15 +688,23 @@ function start(document, location, history, module) {
         update();
     }
 
+    function rowText(i) {
+        const { rows, output } = result;
+        const start = rows.offset[i];
+        return utf8.decode(output.subarray(start, output.indexOf(10, start)));
+    }
+
     function fillRows(from, to) {
-        const { rows, output, withSeries } = result;
+        const { rows, withSeries } = result;
         const trs = [];
-        for (let i = from; i < to; i++) {
-            const start = rows.offset[i];
-            const end = output.indexOf(10, start);
+        for (let k = from; k < to; k++) {
+            const i = tableRows === null ? k : tableRows[k];
+            const previous = tableRows === null ? k - 1 : tableRows[k - 1];
             const tr = document.createElement('tr');
-            if (i > 0 && rows.epoch[i] !== rows.epoch[i - 1]) tr.className = 'new-series';
-            const cells = [String(rows.line[i]), ...fieldsOf(utf8.decode(output.subarray(start, end)), withSeries)];
+            if (k > 0 && rows.epoch[i] !== rows.epoch[previous]) tr.className = 'new-series';
+            const fields = fieldsOf(rowText(i), withSeries);
+            if (xIsTime) fields.splice(withSeries ? 2 : 1, 0, utcText(rows.x[i]));
+            const cells = [String(rows.line[i]), ...fields];
             cells.forEach((text, c) => {
                 const td = document.createElement('td');
                 td.className = c === 0 ? 'line' : c === cells.length - 1 ? 'interval' : '';
@@ -716,7 +775,9 @@ function start(document, location, history, module) {
             else shownSeries.delete(Number(option.value));
         }
         $('chooser-note').textContent = `${shownSeries.size} of ${result.seriesNames.length.toLocaleString('en')} series shown`;
+        chosenNames = [...shownSeries].map((i) => result.seriesNames[i]);
         draw();
+        showTable();
     });
     $('find-series').addEventListener('input', listSeries);
     globalThis.addEventListener('hashchange', fromFragment);

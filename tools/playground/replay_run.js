@@ -63,6 +63,12 @@ class Rows {
 
 const utf8 = new TextDecoder();
 
+// Messages that are no bad line: the warning of a level above 1.5, given
+// once, and the count of lines with an empty field skipped, at the end.
+const PERCENT_WARNING = /^.*:\d+: level \S+ is above 1\.5; levels are fractions of full/;
+const MISSING_SKIPPED = /^.*: \d+ lines? with an empty field skipped \(--missing skip\)$/;
+export const isNote = (message) => PERCENT_WARNING.test(message) || MISSING_SKIPPED.test(message);
+
 // Replays source with settings (the options of the engine's table by name,
 // such as { columns, series, 'keep-going' }, each as on the command line: a
 // text, or true for a flag) in a new instance of module (a
@@ -88,6 +94,7 @@ export async function runReplay(module, source, settings, name, onProgress = () 
     const messages = [];
     let badLines = 0;
     let summary = null;
+    const notes = [];
     const seriesNames = [];
     // What came out of the last call: the output, the rows, the new series
     // and the messages; then the module forgets them.
@@ -106,6 +113,8 @@ export async function runReplay(module, source, settings, name, onProgress = () 
                 // The program's own closing line, not a bad line.
                 if (message.startsWith('quillfen-replay: ')) {
                     summary = message;
+                } else if (isNote(message)) {
+                    notes.push(message);
                 } else {
                     badLines++;
                     if (messages.length < MESSAGES_KEPT) messages.push(message);
@@ -138,7 +147,7 @@ export async function runReplay(module, source, settings, name, onProgress = () 
         status = exports.replayFinish();
     }
     collect();
-    return { status, output, rows: rows.result(), seriesNames, messages, badLines, summary };
+    return { status, output, rows: rows.result(), seriesNames, messages, badLines, summary, notes };
 }
 
 // The buffers of a result, to transfer rather than copy.

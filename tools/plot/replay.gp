@@ -24,8 +24,10 @@ set encoding utf8
 epoch = ARG2 eq "true"
 
 stats "counts.dat" using (nseries = int($1), named = int($2), left_out = int($3), skipped = int($4), \
-                          levels = int($5), not_numbers = int($6), infinite = int($7), minus_infinite = int($8)) \
-    nooutput
+                          levels = int($5), not_numbers = int($6), infinite = int($7), minus_infinite = int($8), \
+                          dates = int($9), left_by_only = int($10)) nooutput
+# x written as dates and times (the replay program repeats them) are Unix seconds.
+epoch = epoch || dates
 array texts[10]  # 1 the title, 2 the first sample's x as printed, 3... the legend's names
 do for [i = 1:10] { texts[i] = "" }
 stats "texts.dat" using (texts[$1] = texts[$1] . sprintf("%c", int($2))) nooutput
@@ -77,7 +79,6 @@ faint(s) = colour(s) + 0x66000000
 grey = 0x555555
 target = 0.1
 
-set title texts[1]
 set ylabel "level"
 set rmargin 8
 set grid xtics ytics lc rgb "#dddddd"
@@ -141,22 +142,24 @@ if (epoch) {
     set format x "%.10g"
     set xlabel relative ? "time since the first sample, x = " . texts[2] : "time coordinate"
 }
-notes = 0
+# Notes go under the title, where they never cover the data.
+notes = ""
 if (left_out > 0) {
-    notes = notes + 1
-    set label 1 sprintf("%d sample%s whose x is not a number or is infinite left out", left_out, left_out > 1 ? "s" : "") \
-        at graph 0.01, graph 1 - 0.04 * notes tc rgb grey
+    notes = notes . sprintf("\n%d sample%s whose x is not a number or is infinite left out", left_out, \
+                            left_out > 1 ? "s" : "")
 }
 if (skipped > 0) {
-    notes = notes + 1
-    set label 2 sprintf("%d bad line%s skipped: the level lines break there", skipped, skipped > 1 ? "s" : "") \
-        at graph 0.01, graph 1 - 0.04 * notes tc rgb grey
+    notes = notes . sprintf("\n%d bad line%s skipped: the level lines break there", skipped, skipped > 1 ? "s" : "")
 }
+if (left_by_only > 0) {
+    notes = notes . sprintf("\n%d other series not drawn (--only)", left_by_only)
+}
+set title texts[1] . notes
 
 whole(x, interval, ok) = is_cut(x, interval, ok) ? NaN : interval
 to_edge(x, interval, ok) = is_cut(x, interval, ok) ? right - px(x) : NaN
 level_of(kind, want, y) = kind == want ? edge(kind, y) : NaN
-listed = nseries <= 8 ? nseries : 0
+listed = nseries <= 8 ? nseries : 8
 # Each part is drawn only when it has something to draw: an iteration over
 # an empty range leaves it out instead of warning about it. A legend entry
 # with an empty title is left out; one in an empty iteration would still
@@ -178,8 +181,9 @@ plot \
     for [_ = 1:minus_infinite] "samples.dat" using (px($1)):(level_of($5, -1, $2)):(colour($4)) \
         with points pt 11 ps 1.6 lc rgb variable notitle, \
     target with lines dt 2 lw 2 lc rgb "#2a9d8f" notitle, \
-    for [i = 1:(listed > 0 ? listed : 1)] keyentry with linespoints pt 7 ps 0.8 lw 2 lc rgb colour(i - 1) \
-        title (listed > 0 ? texts[i + 2] : sprintf("level: %d series, one colour each, repeating after 8", nseries)), \
+    for [i = 1:listed] keyentry with linespoints pt 7 ps 0.8 lw 2 lc rgb colour(i - 1) title texts[i + 2], \
+    keyentry with lines lw 0 lc rgb "white" \
+        title (nseries > 8 ? sprintf("and %d more series (their colours repeat)", nseries - 8) : ""), \
     keyentry with lines dt 2 lw 2 lc rgb "#2a9d8f" title "target level 0.1", \
     keyentry with lines lw 2 lc rgb faint(0) title "until the next check", \
     keyentry with points pt 6 ps 0.9 lc rgb grey title (checks > 0 ? "next check (x + interval)" : ""), \

@@ -28,6 +28,13 @@ const char* const kAbout =
     "CR and hold at most 1048576 bytes. Without FILE, or with -, the samples\n"
     "are read from standard input; each result is written as soon as no\n"
     "more input is waiting. The output always has commas and decimal points.\n"
+    "x may be a date and time as ISO 8601 writes it, such as\n"
+    "2024-03-04T00:00:00Z or 2024-03-04 00:00:00.5+01:00 (a zone Z, +01:00,\n"
+    "+0100 or -05:00; without one the time is UTC), read as Unix seconds;\n"
+    "the output repeats it as written. Times are meant in seconds: the floor\n"
+    "of 60 and the ceilings are seconds. With --series, a line whose level\n"
+    "is the word clear clears that series alone. The first level above 1.5\n"
+    "is warned of once: levels are fractions of full, unless --percent.\n"
     "\n";
 const char* const kLibraryHelp =
     "load the library from PATH instead of the one\n"
