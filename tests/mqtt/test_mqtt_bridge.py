@@ -95,6 +95,26 @@ class Stream(BridgeTest):
         # Uninterrupted, each reading has exactly one answer, in order.
         self.assertEqual(answers_by_tank(collector.messages(), tank_of), expected)
 
+    def test_iso_times_and_percent_levels_as_the_replay_program_reads_them(self):
+        collector = self.client("collector", ["plant/+/next_check"])
+        sensor = self.client("sensor")
+        bridge = self.bridge("--percent")
+        self.wait_subscribed(sensor, collector, bridge)
+        stream = [("north", "2024-03-04T00:00:00Z,91.5"), ("south", "2024-03-04T00:00:00+01:00,50"),
+                  ("north", "2024-03-04T00:10:00Z,88.25"), ("north", "2024-03-04 00:20:30.5Z,80"),
+                  ("south", "2024-03-04T00:30:00+01:00,35.125"), ("north", "2024-03-04T01:00:00Z,12.5")]
+        self.publish_all(sensor, stream)
+        wait_until(lambda: sum(map(len, answers_by_tank(collector.messages(), tank_of).values())) >= len(stream),
+                   "an answer to every reading")
+        text = "".join(f"{tank},{payload}\n" for tank, payload in stream)
+        result = subprocess.run([REPLAY, "--series", "1", "--percent", "-"], input=text, capture_output=True,
+                                text=True, check=True)
+        expected = {}
+        for line in result.stdout.splitlines()[1:]:
+            fields = line.split(",")
+            expected.setdefault(fields[0], []).append(fields[-1])
+        self.assertEqual(answers_by_tank(collector.messages(), tank_of), expected)
+
     def test_level_alone_takes_the_arrival_time_and_a_timed_repeat_is_not_added(self):
         collector = self.client("collector", ["plant/+/next_check"])
         sensor = self.client("sensor")

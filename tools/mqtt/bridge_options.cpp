@@ -11,7 +11,7 @@ namespace quillfen {
 const char* const kBridgeUsage =
     "usage: quillfen-mqtt --broker URL --subscribe FILTER --publish TEMPLATE [--id NAME] [--state FILE] "
     "[--username NAME] [--password-file FILE] [--cafile FILE] [--cert FILE] [--key FILE] [--qos N] "
-    "[--no-retain] [--errors TOPIC] [--max-series N] [--library PATH]\n"
+    "[--no-retain] [--percent] [--errors TOPIC] [--max-series N] [--library PATH]\n"
     "\n"
     "Answers every tank's reading from an MQTT broker with the interval until\n"
     "its next check: each tank is a series with a window of its own, and each\n"
@@ -21,11 +21,12 @@ const char* const kBridgeUsage =
     "\n"
     "A reading's payload is LEVEL, taken at the time the bridge receives it\n"
     "(Unix time in seconds, to the millisecond), or TIME,LEVEL, one line of a\n"
-    "recording with the device's own time; numbers are read as the replay\n"
-    "program reads them. A TIME,LEVEL reading equal to its tank's last one is\n"
-    "a delivery again: it is answered again, not added. A payload that is not\n"
-    "a reading is reported on standard error with its topic (at most ten\n"
-    "reports in a burst, then one a second) and skipped.\n"
+    "recording with the device's own time, a number or an ISO 8601 date and\n"
+    "time such as 2024-03-04T00:00:00Z (read as Unix seconds); numbers are\n"
+    "read as the replay program reads them. A TIME,LEVEL reading equal to its\n"
+    "tank's last one is a delivery again: it is answered again, not added. A\n"
+    "payload that is not a reading is reported on standard error with its\n"
+    "topic (at most ten reports in a burst, then one a second) and skipped.\n"
     "\n"
     "  --broker URL          mqtt://HOST[:PORT] (port 1883) or mqtts://HOST[:PORT]\n"
     "                        (TLS, port 8883)\n"
@@ -49,6 +50,7 @@ const char* const kBridgeUsage =
     "  --key FILE            the private key of --cert (PEM)\n"
     "  --qos N               publish the answers with QoS N, 0, 1 or 2 (default 1)\n"
     "  --no-retain           publish the answers without the retain flag\n"
+    "  --percent             levels are percentages: 77.62 is read as 0.7762\n"
     "  --errors TOPIC        also publish each report of a payload that is not a\n"
     "                        reading to TOPIC\n"
     "  --max-series N        hold at most N tanks (default 10000); a reading of one\n"
@@ -177,6 +179,7 @@ std::string parseBridgeOptions(const std::vector<std::string>& args, BridgeOptio
     const CLI::Option* publishOption = app.add_option("--publish", options.publish)->type_name("TEMPLATE");
     const CLI::Option* qosOption = app.add_option("--qos", qos)->type_name("N");
     app.add_flag("--no-retain", noRetain);
+    app.add_flag("--percent", options.percent);
     const CLI::Option* errorsOption = app.add_option("--errors", options.errorsTopic)->type_name("TOPIC");
     const CLI::Option* maxSeriesOption = app.add_option("--max-series", maxSeries)->type_name("N");
     const CLI::Option* stateOption = app.add_option("--state", options.stateFile)->type_name("FILE");

@@ -32,6 +32,8 @@ struct BridgeOptions {
     std::string publish;
     int qos = 1;
     bool retain = true;
+    // Levels are percentages, as the replay program's --percent reads them.
+    bool percent = false;
     std::string errorsTopic;
     std::size_t maxSeries = 0;
     std::string stateFile;

@@ -18,7 +18,7 @@ std::string renamed(const std::string& message) {
 
 }  // namespace
 
-bool readPayload(std::string_view payload, double arrival, LineParser& parser, Reading& reading,
+bool readPayload(std::string_view payload, double arrival, const LineFormat& format, Reading& reading,
                  std::string& why) {
     if (payload.size() > kMaxPayloadBytes) {
         why = "the payload of " + std::to_string(payload.size()) + " bytes is not a reading (at most " +
@@ -51,6 +51,9 @@ bool readPayload(std::string_view payload, double arrival, LineParser& parser, R
     }
     // LEVEL alone is read as the level of a line with a time before it.
     const std::string line = timed ? std::string(payload) : "0," + std::string(payload);
+    // A parser of its own: a recording's first time decides whether every
+    // later one is a number or a date, and each payload is a recording.
+    LineParser parser(format);
     const ReplayLine& read = parser.parse(line);
     switch (read.kind) {
         case LineKind::kSample:
@@ -63,6 +66,8 @@ bool readPayload(std::string_view payload, double arrival, LineParser& parser, R
             return false;
         case LineKind::kClear:
         case LineKind::kNames:
+        case LineKind::kMissing:
+        case LineKind::kSeriesClear:
             why = "the payload " + inQuotes(payload) + " is not a reading: LEVEL or TIME,LEVEL";
             return false;
         case LineKind::kError:

@@ -68,7 +68,8 @@ void BridgeTanks::keep(Tank& tank, double x, double y) {
     tank.dirty = true;
 }
 
-const BridgeTanks::Recent* BridgeTanks::deliveredAgain(std::size_t tank, int mid, const Reading& reading) const {
+const BridgeTanks::Recent* BridgeTanks::deliveredAgain(std::size_t tank, int mid,
+                                                       const Reading& reading) const {
     if (mid == 0) {
         return nullptr;
     }
@@ -238,7 +239,8 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
         } else if (!fields.empty() && fields[0] == "recent") {
             if (fields.size() != 6) {
                 return where +
-                       "a recent line holds the packet identifier, the tank, the time, the level and the answer; "
+                       "a recent line holds the packet identifier, the tank, the time, the level and the "
+                       "answer; "
                        "found " +
                        std::to_string(fields.size()) + " fields";
             }

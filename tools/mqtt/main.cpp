@@ -127,7 +127,9 @@ class Bridge {
     Bridge(const quillfen::BridgeOptions& options, const quillfen::LoadedLibrary& library)
         : options_(options),
           topics_(options.subscribe, options.publish),
-          tanks_(library.add, library.clear, options.maxSeries) {}
+          tanks_(library.add, library.clear, options.maxSeries) {
+        format_.percent = options.percent;
+    }
     ~Bridge() {
         for (Link* link : {&readings_, &answers_}) {
             if (link->mosq != nullptr) {
@@ -176,7 +178,7 @@ class Bridge {
     const quillfen::BridgeOptions& options_;
     quillfen::BridgeTopics topics_;
     quillfen::BridgeTanks tanks_;
-    quillfen::LineParser parser_;
+    quillfen::LineFormat format_;
     std::unique_ptr<quillfen::StateFile> state_;
     std::string stateText_;
     mosquitto_property* properties_ = nullptr;
@@ -286,7 +288,7 @@ void Bridge::received(const mosquitto_message& message) {
         return;
     }
     quillfen::Reading reading;
-    if (!quillfen::readPayload(payload, arrivalTime(), parser_, reading, why)) {
+    if (!quillfen::readPayload(payload, arrivalTime(), format_, reading, why)) {
         report(topic, why);
         return;
     }
