@@ -64,10 +64,10 @@ const char* const kBridgeUsage =
     "goes away, waiting longer each time up to 30 seconds.\n"
     "\n"
     "Exit status: 0 on SIGTERM or SIGINT, 1 when the broker refuses the\n"
-    "connection (a wrong name or password, an identifier it does not take), 2\n"
-    "on a usage error, a password file, certificate or state file that cannot\n"
-    "be read, a state file that cannot be written or a library that cannot be\n"
-    "loaded.\n";
+    "connection (a wrong name or password, an identifier it does not take),\n"
+    "2 on a usage error, a password file, certificate or state file that\n"
+    "cannot be read, a state file that cannot be written or a library that\n"
+    "cannot be loaded.\n";
 
 std::string parseBrokerUrl(const std::string& url, BrokerAddress& address) {
     std::string_view rest = url;
