@@ -189,6 +189,9 @@ class Bridge {
     // Answers (and reports) sent with QoS 1 or 2 that the broker has not
     // confirmed yet: the readings' acknowledgements wait for them.
     std::size_t unconfirmed_ = 0;
+    // Readings taken in the batch being read.
+    static constexpr std::size_t kBatch = 256;
+    std::size_t batch_ = 0;
     bool outage_ = false;
     double lastLoss_ = 0.0;
     int refusal_ = 0;
@@ -270,6 +273,7 @@ void Bridge::report(std::string_view topic, const std::string& why) {
 }
 
 void Bridge::received(const mosquitto_message& message) {
+    ++batch_;
     const std::string_view topic(message.topic);
     const std::string_view payload(static_cast<const char*>(message.payload),
                                    static_cast<std::size_t>(message.payloadlen));
@@ -482,9 +486,13 @@ int Bridge::run() {
             }
         }
         if (readings_.haveSocket && (p[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-            // Everything the socket holds now, as one batch.
+            // What the socket holds now, as one batch: a stream that never
+            // pauses is cut into batches of at most kBatch readings or 5 ms.
             int rc = MOSQ_ERR_SUCCESS;
-            for (int i = 0; i < 100000 && rc == MOSQ_ERR_SUCCESS; ++i) {
+            batch_ = 0;
+            const double until = monotonicSeconds() + 0.005;
+            for (int i = 0;
+                 i < 100000 && rc == MOSQ_ERR_SUCCESS && batch_ < kBatch && monotonicSeconds() < until; ++i) {
                 rc = mosquitto_loop_read(readings_.mosq, 1);
                 int left = 0;
                 if (rc != MOSQ_ERR_SUCCESS || ioctl(p[0].fd, FIONREAD, &left) != 0 || left <= 0) {
