@@ -49,7 +49,8 @@ void onAnswer(mosquitto*, void* data, const mosquitto_message* message) {
         ++answers.unmatched;
         return;
     }
-    answers.latencies.push_back(std::chrono::duration<double, std::milli>(now - answers.sent[tank].front()).count());
+    answers.latencies.push_back(
+        std::chrono::duration<double, std::milli>(now - answers.sent[tank].front()).count());
     answers.sent[tank].pop_front();
     ++answers.answered;
 }
@@ -122,11 +123,13 @@ int main(int argc, char** argv) {
         l = answers.latencies;
     }
     std::sort(l.begin(), l.end());
-    const auto at = [&](double q) { return l.empty() ? 0.0 : l[static_cast<std::size_t>(q * (l.size() - 1))]; };
+    const auto at = [&](double q) {
+        return l.empty() ? 0.0 : l[static_cast<std::size_t>(q * (l.size() - 1))];
+    };
     std::printf("readings %ld in %.1f s (%.0f a second), answered %ld, unmatched %ld\n", total, sending,
                 total / sending, answers.answered.load(), answers.unmatched.load());
-    std::printf("publish to answer: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n", at(0.5), at(0.99),
-                at(0.999), at(1.0));
+    std::printf("publish to answer: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n", at(0.5),
+                at(0.99), at(0.999), at(1.0));
     mosquitto_loop_stop(sensor, true);
     mosquitto_loop_stop(listener, true);
     mosquitto_lib_cleanup();

@@ -190,7 +190,7 @@ class Bridge {
     // confirmed yet: the readings' acknowledgements wait for them.
     std::size_t unconfirmed_ = 0;
     // Readings taken in the batch being read.
-    static constexpr std::size_t kBatch = 256;
+    static constexpr std::size_t kBatch = 1000;
     std::size_t batch_ = 0;
     bool outage_ = false;
     double lastLoss_ = 0.0;
@@ -487,10 +487,10 @@ int Bridge::run() {
         }
         if (readings_.haveSocket && (p[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0) {
             // What the socket holds now, as one batch: a stream that never
-            // pauses is cut into batches of at most kBatch readings or 5 ms.
+            // pauses is cut into batches of at most kBatch readings or 2 ms.
             int rc = MOSQ_ERR_SUCCESS;
             batch_ = 0;
-            const double until = monotonicSeconds() + 0.005;
+            const double until = monotonicSeconds() + 0.002;
             for (int i = 0;
                  i < 100000 && rc == MOSQ_ERR_SUCCESS && batch_ < kBatch && monotonicSeconds() < until; ++i) {
                 rc = mosquitto_loop_read(readings_.mosq, 1);
@@ -503,15 +503,17 @@ int Bridge::run() {
                 lost(readings_, mosquitto_strerror(rc));
             }
         }
-        // Before any acknowledgement of what was just read leaves.
-        if (!saveState()) {
-            return 2;
-        }
+        // The answers leave first, so that the broker confirms them while
+        // the state file is written: an answer given twice is the same text.
         if (answers_.haveSocket && mosquitto_want_write(answers_.mosq)) {
             const int rc = mosquitto_loop_write(answers_.mosq, 1);
             if (rc != MOSQ_ERR_SUCCESS) {
                 lost(answers_, mosquitto_strerror(rc));
             }
+        }
+        // Before any acknowledgement of what was just read leaves.
+        if (!saveState()) {
+            return 2;
         }
         if (readings_.haveSocket && unconfirmed_ == 0 && mosquitto_want_write(readings_.mosq)) {
             const int rc = mosquitto_loop_write(readings_.mosq, 1);
