@@ -205,9 +205,3 @@ def holds_in_order(received, expected):
         if i < len(expected) and answer == expected[i]:
             i += 1
     return i == len(expected)
-
-
-def without_repeats(values):
-    """A tank's answers with each run of one answer given again taken as
-    one: a reading the broker delivers again is answered again."""
-    return [v for i, v in enumerate(values) if i == 0 or v != values[i - 1]]

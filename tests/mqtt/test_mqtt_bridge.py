@@ -272,6 +272,52 @@ class Restarts(BridgeTest):
                                  for tank, values in samples.items()})
 
 
+class StateFile(BridgeTest):
+    HEADER = "# quillfen-mqtt state 1\n"
+    # (text of the state file, line named, part of the message)
+    CASES = [
+        ("", 0, "the state file is empty"),
+        ("time,level\n", 1, "not a state file of this bridge"),
+        (HEADER + 'tank,"a",7200,0,0.9', 2, "cut short"),
+        (HEADER + 'tank,"a",7200,0,0.9x\n', 2, "'0.9x', is not a number"),
+        (HEADER + 'tank,"a",7200,0\n', 2, "up to nine pairs"),
+        (HEADER + 'tank,"a",7200,0,0.9\ntank,"a",7200\n', 3, "the tank 'a' a second time"),
+        (HEADER + 'recent,7,"b",0,0.9,7200\n', 2, "the tank 'b' has no tank line before it"),
+        (HEADER + 'tank,"a",7200,0,0.9\nrecent,0,"a",0,0.9,7200\n', 3, "not a number from 1 to 65535"),
+        (HEADER + "stray\n", 2, "expected a line tank,... or recent,..."),
+    ]
+
+    def test_a_state_file_that_cannot_be_read_stops_the_bridge_naming_its_line(self):
+        state = os.path.join(self.folder, "bridge.state")
+        for text, line, part in self.CASES:
+            with self.subTest(text=text):
+                with open(state, "w") as f:
+                    f.write(text)
+                bridge = self.bridge("--id", "bridge", "--state", state)
+                self.assertEqual(bridge.process.wait(15), 2)
+                said = bridge.stderr().splitlines()[-1]
+                if line:
+                    self.assertIn(f"{state}:{line}: ", said)
+                self.assertIn(part, said)
+
+    def test_a_saved_state_gives_the_answers_of_an_uninterrupted_run(self):
+        # The window is restored: after three samples and a restart, the
+        # fourth has the answer the replay gives it after the first three.
+        collector = self.client("collector", ["plant/+/next_check"])
+        sensor = self.client("sensor")
+        state = os.path.join(self.folder, "bridge.state")
+        bridge = self.bridge("--id", "bridge", "--state", state)
+        self.wait_subscribed(sensor, collector, bridge)
+        stream = [("a", "0,0.9"), ("a", "100,0.8"), ("a", "200,0.7"), ("a", "300,0.65")]
+        self.publish_all(sensor, stream[:3])
+        wait_until(lambda: len(answers_by_tank(collector.messages(), tank_of).get("a", [])) == 3, "answers")
+        self.assertEqual(bridge.stop(signal.SIGTERM), 0)
+        bridge.start()
+        self.publish_all(sensor, stream[3:])
+        wait_until(lambda: len(answers_by_tank(collector.messages(), tank_of).get("a", [])) == 4, "answers")
+        self.assertEqual(answers_by_tank(collector.messages(), tank_of)["a"], replay_answers(REPLAY, stream)["a"])
+
+
 class Password(BridgeTest):
     def setUp(self):
         self.folder_for_password = tempfile.mkdtemp(prefix="quillfen-mqtt-passwd-")

@@ -138,18 +138,6 @@ BridgeTanks::Outcome BridgeTanks::take(std::string_view name, int mid, const Rea
     return Outcome::kAdded;
 }
 
-std::vector<std::size_t> BridgeTanks::recentTanks() const {
-    std::vector<bool> seen(tanks_.size(), false);
-    std::vector<std::size_t> tanks;
-    for (const Recent& r : recent_) {
-        if (!seen[r.tank]) {
-            seen[r.tank] = true;
-            tanks.push_back(r.tank);
-        }
-    }
-    return tanks;
-}
-
 void BridgeTanks::save(std::string& out) {
     out.assign(kStateHeader);
     out += '\n';

@@ -29,8 +29,8 @@ struct Reading {
 class BridgeTanks {
   public:
     // Readings the broker may still deliver again: more than it keeps in
-    // flight for one client (mosquitto's max_inflight_messages, 20 unless
-    // set otherwise).
+    // flight to the bridge, which asks for at most 1000 (mosquitto's own
+    // max_inflight_messages is 20 unless set otherwise).
     static constexpr std::size_t kRecent = 1024;
 
     BridgeTanks(quillfen_add_fn add, quillfen_clear_fn clear, std::size_t maxSeries)
@@ -44,13 +44,6 @@ class BridgeTanks {
     // Takes one reading of a tank. mid is the broker's packet identifier of
     // a QoS 1 or 2 delivery, which a delivery again keeps; 0 for QoS 0.
     Outcome take(std::string_view tank, int mid, const Reading& reading, double& interval);
-
-    // The tanks of the readings that may be delivered again, each once, and
-    // a tank's name and last answer: a restarted bridge answers them again,
-    // for an answer that may not have reached the broker.
-    std::vector<std::size_t> recentTanks() const;
-    const std::string& name(std::size_t tank) const { return tanks_[tank].name; }
-    double lastAnswer(std::size_t tank) const { return tanks_[tank].interval; }
 
     // True once a reading has been added since the last save().
     bool changed() const { return changed_; }
