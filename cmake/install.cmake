@@ -7,6 +7,8 @@
 #     its manual page share/man/man1/quillfen-replay.1 (not on Windows)
 #   MinGW: both images stripped, and bin/<image>.debug beside them
 #     (component "debug_files")
+#   bin/quillfen-mqtt and share/man/man1/quillfen-mqtt.1, on Linux where
+#     libmosquitto is found
 #   bin/plot-replay, its gnuplot and awk scripts share/quillfen/replay.gp
 #     and replay.awk, and its manual page share/man/man1/plot-replay.1 (not on Windows: a POSIX
 #     shell script)
@@ -54,6 +56,11 @@ if(QUILLFEN_SHIPPED_IMAGES)
   install(FILES ${QUILLFEN_DEBUG_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug_files)
 elseif(TARGET quillfen-replay)
   install(TARGETS quillfen-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+# The MQTT bridge, where it is built (Linux, with libmosquitto), and its page.
+if(TARGET quillfen-mqtt)
+  install(TARGETS quillfen-mqtt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/mqtt/quillfen-mqtt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/replay/quillfen-replay.1 ${PROJECT_SOURCE_DIR}/tools/plot/plot-replay.1

@@ -1,0 +1,39 @@
+// The state file: read whole at the start, and rewritten whole after each
+// batch of readings so that a crash at any moment leaves either the old
+// text or the new one, never a mix: the text goes to FILE.tmp, which is
+// synced to the disk and renamed over FILE, and the folder is synced too.
+#ifndef QUILLFEN_STATE_FILE_H
+#define QUILLFEN_STATE_FILE_H
+
+#include <string>
+#include <string_view>
+
+namespace quillfen {
+
+class StateFile {
+  public:
+    explicit StateFile(std::string path);
+    ~StateFile();
+    StateFile(const StateFile&) = delete;
+    StateFile& operator=(const StateFile&) = delete;
+
+    // The file's text; false with the reason in error where it exists and
+    // cannot be read. A file that does not exist yet reads as empty, with
+    // exists false.
+    bool read(std::string& text, bool& exists, std::string& error);
+
+    // Replaces the file's text; false with the reason in error.
+    bool write(std::string_view text, std::string& error);
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::string temporary_;
+    std::string folder_;
+    int folderFd_ = -1;
+};
+
+}  // namespace quillfen
+
+#endif
