@@ -106,12 +106,16 @@ TimeReading readIsoTime(std::string_view text, double& seconds, std::string& why
         return TimeReading::kBad;
     }
     if (month < 1 || month > 12) {
-        why = "has month " + twoDigits(month) + "; months are 01 to 12";
+        why.assign("has month ").append(twoDigits(month)).append("; months are 01 to 12");
         return TimeReading::kBad;
     }
     if (day < 1 || day > daysInMonth(year, month)) {
-        why = "has day " + twoDigits(day) + ", but " + std::string(text.substr(0, 7)) + " has " +
-              std::to_string(daysInMonth(year, month)) + " days";
+        why.assign("has day ")
+            .append(twoDigits(day))
+            .append(", but ")
+            .append(text.substr(0, 7))
+            .append(" has ");
+        why.append(std::to_string(daysInMonth(year, month))).append(" days");
         return TimeReading::kBad;
     }
     std::size_t pos = 10;
@@ -142,22 +146,22 @@ TimeReading readIsoTime(std::string_view text, double& seconds, std::string& why
                     return TimeReading::kBad;
                 }
                 if (fraction.size() > 9) {
-                    why = "has " + std::to_string(fraction.size()) +
-                          " decimals of a second; times are read to nanoseconds, nine decimals";
+                    why.assign("has ").append(std::to_string(fraction.size()));
+                    why.append(" decimals of a second; times are read to nanoseconds, nine decimals");
                     return TimeReading::kBad;
                 }
             }
         }
         if (hour > 23) {
-            why = "has hour " + twoDigits(hour) + "; hours are 00 to 23";
+            why.assign("has hour ").append(twoDigits(hour)).append("; hours are 00 to 23");
             return TimeReading::kBad;
         }
         if (minute > 59) {
-            why = "has minute " + twoDigits(minute) + "; minutes are 00 to 59";
+            why.assign("has minute ").append(twoDigits(minute)).append("; minutes are 00 to 59");
             return TimeReading::kBad;
         }
         if (second > 59) {
-            why = "has second " + twoDigits(second) + "; seconds are 00 to 59";
+            why.assign("has second ").append(twoDigits(second)).append("; seconds are 00 to 59");
             return TimeReading::kBad;
         }
     }
