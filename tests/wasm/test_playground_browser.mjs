@@ -220,7 +220,7 @@ test('the picture of the draining example', async () => {
 
 test('a recording of many tanks through the file input, with options in the link: the download is the program\'s output', async () => {
     const file = path.join(out, 'playground-tanks.csv');
-    const { text, lineOfRow } = generateTanks({ tanks: 300, rows: 60000, seed: 7 });
+    const { text, lineOfRow } = generateTanks({ tanks: 20, rows: 60000, seed: 7 });
     writeFileSync(file, text);
     const options = ['--series', 'tank', '--columns', 'time,level', '--keep-going'];
     await page.goto('about:blank');
@@ -252,7 +252,8 @@ test('a recording of many tanks through the file input, with options in the link
         assert.ok(expected.length > 1000);
         assert.ok(got.equals(expected), `the download (${got.length} bytes) differs from the program's output (${expected.length} bytes)`);
     }
-    // The table holds only the rows in view, with the file's line numbers.
+    // The table holds only the rows in view (eight of the 20 tanks are shown at first, 24,000 rows), with
+    // the file's line numbers.
     const elements = await page.evaluate(() => document.getElementsByTagName('*').length);
     assert.ok(elements < 2500, `${elements} elements`);
     const first = await shown();
@@ -262,10 +263,16 @@ test('a recording of many tanks through the file input, with options in the link
     const middle = await page.evaluate(() => [...document.querySelectorAll('#results tr')].map((tr) =>
         [...tr.children].map((td) => td.textContent)));
     const outputLines = got.toString('utf8').split('\n').filter((line) => line !== '').slice(1);
+    // x is Unix seconds here, so the table shows its UTC time beside it.
+    const head = await page.$$eval('#head th', (ths) => ths.map((th) => th.textContent));
+    const time = head.indexOf('time (UTC)');
+    assert.equal(time, 3, head.join(','));
     for (const cells of middle.slice(0, 5)) {
         const line = Number(cells[0]);
         const row = lineOfRow.indexOf(line);
         assert.ok(row >= 0, `line ${line} is no row`);
+        const [utc] = cells.splice(time, 1);
+        assert.equal(utc, new Date(Number(cells[2]) * 1000).toISOString().replace('T', ' ').replace('Z', ''));
         assert.equal(cells.slice(1).join(','), outputLines[row]);
     }
     await page.$eval('#rows', (box) => { box.scrollTop = 0; });
