@@ -292,6 +292,10 @@ def test_series_windows_give_the_bits_of_intervals_with_other_calls_between():
         elif i % 500 == 257:
             quillfen.add(0, 0.3)
     assert bit_list(got) == expected
+    # intervals() between two samples of one series: that series is added again.
+    stream.add("east", 0.0, 0.9)
+    quillfen.intervals([0, 1], [0.5, 0.4])
+    assert bits(stream.add("east", 100.0, 0.8)) == bits(stream_alone([(0.0, 0.9), (100.0, 0.8)]))
 
 
 def test_series_windows_are_thread_safe_and_clear_one_series():
