@@ -112,6 +112,12 @@ func TestKeysAfterRefusalAndClear(t *testing.T) {
 	if got := tanks.Add(nan, 100, 0.8); got != 7200 {
 		t.Errorf("NaN after its clear: %v, expected 7200", got)
 	}
+	floats := quillfen.NewTanks[float64]()
+	floats.Add(nan, 0, 0.9)
+	floats.Clear(math.NaN())
+	if got := floats.Add(nan, 100, 0.8); got != 7200 {
+		t.Errorf("NaN of Tanks[float64] after its clear: %v, expected 7200", got)
+	}
 }
 
 // Keys of one type that print alike are apart, never refused ([1 2 3] both
