@@ -112,4 +112,32 @@ func TestKeysAfterRefusalAndClear(t *testing.T) {
 	if got := tanks.Add(nan, 100, 0.8); got != 7200 {
 		t.Errorf("NaN after its clear: %v, expected 7200", got)
 	}
+	floats := quillfen.NewTanks[float64]()
+	floats.Add(nan, 0, 0.9)
+	floats.Clear(math.NaN())
+	if got := floats.Add(nan, 100, 0.8); got != 7200 {
+		t.Errorf("NaN of Tanks[float64] after its clear: %v, expected 7200", got)
+	}
+}
+
+// Keys of one type that print alike are apart, never refused ([1 2 3] both
+// below); a text stays taken while any key of it is held, and clearing a NaN
+// key that is not held frees no text.
+func TestKeysPrintedAlikeAndHeld(t *testing.T) {
+	tanks := quillfen.NewAnyTanks()
+	a, b := [2]string{"1 2", "3"}, [2]string{"1", "2 3"}
+	tanks.Add(a, 0, 0.9)
+	if got, err := tanks.TryAdd(b, 100, 0.8); err != nil || got != twoSeries {
+		t.Errorf("a second key of the same type printed alike: %v, %v", got, err)
+	}
+	tanks.Clear(a)
+	var clash *quillfen.KeyClashError
+	if _, err := tanks.TryAdd([3]int{1, 2, 3}, 0, 0.9); !errors.As(err, &clash) {
+		t.Errorf("[3]int{1, 2, 3} while [2]string{\"1\", \"2 3\"} is held: %v", err)
+	}
+	tanks.Add("NaN", 0, 0.9)
+	tanks.Clear(math.NaN())
+	if _, err := tanks.TryAdd(math.NaN(), 0, 0.9); !errors.As(err, &clash) {
+		t.Errorf("NaN while \"NaN\" is held: %v", err)
+	}
 }

@@ -3,11 +3,11 @@ its own, for hosts written in Python (a message callback, an HMI)."""
 
 from __future__ import annotations
 
-import math
 import threading
-from typing import Any, Dict, Hashable, Optional
+from typing import Any, Dict, Hashable, List, Optional, Set, Tuple
 
 from . import _native
+from ._arrays import _FLOATS
 
 
 class _NanKey:
@@ -38,27 +38,35 @@ class SeriesWindows:
 
         self._windows = _native._stream_new(_rise_delta(clear_on_rise, "SeriesWindows()"))
         self._numbers: Dict[Hashable, int] = {}
-        self._printed: Dict[str, Any] = {}
+        # By number, every type of key met for it; by text, each (key, type,
+        # number) met: the rule of intervals() (_arrays._codes_of_objects).
+        self._kinds: List[Set[type]] = []
+        self._printed: Dict[str, List[Tuple[Any, type, int]]] = {}
         self._samples = 0
         self._lock = threading.Lock()
 
     def _number(self, key: Any, adding: bool) -> Optional[int]:
-        if isinstance(key, float) and math.isnan(key):
-            key = _NAN
+        # numpy's float32 NaN too: every NaN is one series.
+        found = _NAN if isinstance(key, _FLOATS) and key != key else key
         try:
-            number = self._numbers.get(key)
+            number = self._numbers.get(found)
         except TypeError:
             raise TypeError(f"SeriesWindows: {key!r} cannot be a series key (keys must be hashable)") from None
-        if number is not None or not adding:
+        if not adding or (number is not None and (found is _NAN or type(key) in self._kinds[number])):
             return number
-        text = "nan" if key is _NAN else str(key)
-        other = self._printed.get(text)
-        if other is not None and type(other) is not type(key):
-            raise ValueError(f"series keys {other!r} ({type(other).__name__}) and {key!r} ({type(key).__name__}) "
-                             f"print alike; at sample {self._samples}")
-        number = len(self._numbers)
-        self._numbers[key] = number
-        self._printed.setdefault(text, key)
+        # A new key, or one of another type the dict finds equal (1.0 after
+        # 1): its text must not be another series' key of another type.
+        text = str(key)
+        for other, other_kind, other_number in self._printed.get(text, ()):
+            if other_number != number and other_kind is not type(key):
+                raise ValueError(f"series keys {other!r} ({other_kind.__name__}) and {key!r} "
+                                 f"({type(key).__name__}) print alike; at sample {self._samples}")
+        if number is None:
+            number = len(self._kinds)
+            self._numbers[found] = number
+            self._kinds.append(set())
+        self._kinds[number].add(type(key))
+        self._printed.setdefault(text, []).append((key, type(key), number))
         return number
 
     def add(self, key: Any, x: float, y: float) -> float:

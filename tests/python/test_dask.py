@@ -168,21 +168,27 @@ def test_partitions_of_any_shape(client, shape, series):
 
 def refills_at_boundaries():
     """Two tanks in turn, in partitions of ten rows: a falls fast and is
-    refilled to 0.95, b falls slowly and rises by 0.1, each at the row of
-    theirs at some boundary's offset from -4 to +4 rows."""
+    refilled to 0.9375, b falls as fast from 0.5 and rises by 1/4, each at
+    the row of theirs at some boundary's offset from -4 to +4 rows. Levels
+    are multiples of 1/64, so that b's rise is exactly RISE_OF_B, and below
+    where the ceiling hides what a window holds."""
     marked = {10 * k + (4 * k) % 9 - 4 for k in range(1, 14)}
-    rows, level = [], {"a": 0.95, "b": 0.9}
+    rows, level = [], {"a": 0.9375, "b": 0.5}
     for row in range(140):
         tank = "ab"[row % 2]
         if row in marked:
-            level[tank] = 0.95 if tank == "a" else level[tank] + 0.1
+            level[tank] = 0.9375 if tank == "a" else level[tank] + 0.25
         rows.append((tank, 60.0 * row, level[tank]))
-        level[tank] -= 0.02 if tank == "a" else 0.01
+        level[tank] -= 1 / 64
     return pandas.DataFrame(rows, columns=["tank", "time", "level"])
 
 
+# b's rise over its last level: a delta of it exactly clears nothing.
+RISE_OF_B = 0.25 - 1 / 64
+
+
 @needs_clear_on_rise
-@pytest.mark.parametrize("delta", [0.0, 0.05, 0.3, 1.0])
+@pytest.mark.parametrize("delta", [0.0, 0.05, RISE_OF_B, 0.3, 1.0])
 @pytest.mark.parametrize("sizes", [[10] * 14, [3, 7, 9, 1, 0, 11, 9, 10, 10, 10, 19, 1, 17, 10, 23]],
                          ids=["of ten", "of other sizes"])
 def test_refills_near_boundaries(client, delta, sizes):

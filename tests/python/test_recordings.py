@@ -38,6 +38,7 @@ RISE_CASES = [
     # (what, levels, delta)
     ("one refill", [0.9, 0.8, 0.7, 0.95, 0.9, 0.85], 0.2),
     ("a rise of exactly delta", [0.5, 0.75, 0.7, 0.65], 0.25),
+    ("a refill at the second sample", [0.5, 0.9, 0.85, 0.8], 0.2),
     ("NaN between", [0.5, NAN, 0.9, 0.3, 0.95], 0.1),
     ("two refills in a long series", [0.9 - 0.01 * i for i in range(30)] + [0.95] +
      [0.94 - 0.01 * i for i in range(15)] + [0.99, 0.98], 0.3),
@@ -284,11 +285,17 @@ def test_series_windows_give_the_bits_of_intervals_with_other_calls_between():
     got = []
     for i, (key, x, y) in enumerate(zip(keys, xs, ys)):
         got.append(stream.add(key if not isinstance(key, float) else float("nan"), x, y))
+        # Anything else on the library's window in between changes nothing;
+        # intervals() alone as much as add().
         if i % 500 == 7:
-            # Anything else on the library's window in between changes nothing.
             quillfen.intervals([0, 1], [0.5, 0.4])
+        elif i % 500 == 257:
             quillfen.add(0, 0.3)
     assert bit_list(got) == expected
+    # intervals() between two samples of one series: that series is added again.
+    stream.add("east", 0.0, 0.9)
+    quillfen.intervals([0, 1], [0.5, 0.4])
+    assert bits(stream.add("east", 100.0, 0.8)) == bits(stream_alone([(0.0, 0.9), (100.0, 0.8)]))
 
 
 def test_series_windows_are_thread_safe_and_clear_one_series():
@@ -324,6 +331,54 @@ def test_series_windows_keys_follow_the_one_rule():
     assert stream.add(2**53 + 1, 100.0, 0.8) == 7200.0
     with pytest.raises(TypeError, match="hashable"):
         stream.add([1], 0.0, 0.5)
+    stream.clear("3")  # a key never added takes no text
+    assert stream.add(3, 0.0, 0.9) == 7200.0
+
+
+class Label:
+    """Keys of one type that print alike but are two series."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def __str__(self):
+        return self.text
+
+    def __repr__(self):
+        return f"Label({self.text!r})"
+
+
+# Key sequences fed to SeriesWindows one sample at a time and to intervals()
+# at once: the same series, and a clash refused at the same sample.
+@pytest.mark.parametrize("keys", [
+    [1, 1.0, "1.0"],
+    [1, True, "True"],
+    [numpy.int64(1), 1, "1"],
+    ["1", 1],
+    [numpy.float32("nan"), numpy.float32("nan"), "a", numpy.float32("nan")],
+    [NAN, numpy.float32("nan"), numpy.float64("nan"), NAN],
+    [numpy.float32("nan"), "nan"],
+    [None, None, "None"],
+    [(1, 2), "(1, 2)"],
+    [Label("a"), Label("a"), "a"],
+    [2**53, 2**53 + 1, 2**53, 0.0, -0.0],
+], ids=repr)
+def test_series_windows_number_keys_as_intervals_does(keys):
+    xs = [100.0 * i for i in range(len(keys))]
+    ys = [0.9 - 0.05 * i for i in range(len(keys))]
+    try:
+        expected, refused_at = bit_list(quillfen.intervals(xs, ys, series=keys)), None
+    except ValueError as error:
+        expected, refused_at = None, str(error).rsplit("series[", 1)[1].rstrip("]")
+    stream = quillfen.SeriesWindows()
+    got = []
+    for i, (key, x, y) in enumerate(zip(keys, xs, ys)):
+        try:
+            got.append(stream.add(key, x, y))
+        except ValueError as error:
+            assert str(error).endswith(f"print alike; at sample {refused_at}") and int(refused_at) == i
+            return
+    assert refused_at is None and bit_list(got) == expected
 
 
 def stream_alone(samples):

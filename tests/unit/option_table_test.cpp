@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,28 @@ TEST(OptionTable, MessagesNameTheOptionAsTheFrontEndDoes) {
     EXPECT_EQ(readReplayOptions({{"frob", ""}}, settings, keyword), "there is no option kw frob");
 }
 
+// --clear-on-rise takes a difference of at least 0; NaN is no difference.
+TEST(OptionTable, ClearOnRiseTakesADifferenceOfAtLeastZero) {
+    const struct {
+        const char* text;
+        const char* error;
+        double delta;
+    } cases[] = {
+        {"0.2", "", 0.2},
+        {"0", "", 0.0},
+        {"-0.1", "--clear-on-rise takes a level difference of at least 0, such as 0.2, found '-0.1'", -1.0},
+        {"nan", "--clear-on-rise takes a level difference of at least 0, such as 0.2, found 'nan'", -1.0},
+        {"0.2x", "--clear-on-rise takes a level difference of at least 0, such as 0.2, found '0.2x'", -1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ReplaySettings settings;
+        settings.clearOnRise = -1.0;
+        EXPECT_EQ(readReplayOptions({{"clear-on-rise", c.text}}, settings), c.error);
+        EXPECT_EQ(std::memcmp(&settings.clearOnRise, &c.delta, sizeof c.delta), 0);
+    }
+}
+
 // A default the table states is the settings' own: read by the row's rule,
 // it changes nothing.
 TEST(OptionTable, DefaultsAreTheSettingsOwn) {
@@ -118,12 +141,15 @@ TEST(OptionTable, HelpLinesStartAtColumnTwenty) {
     std::string help;
     appendOptionHelp(help, "keep-going", "", "one\ntwo");
     appendOptionHelp(help, "series", "COLUMN", "three");
+    // Eighteen wide: the two spaces still fit.
+    appendOptionHelp(help, "delimiter", "CHAR", "five");
     // Too long for two spaces before column 20: the help on a line of its own.
     appendOptionHelp(help, "clear-on-rise", "DELTA", "four");
     EXPECT_EQ(help,
               "  --keep-going      one\n"
               "                    two\n"
               "  --series COLUMN   three\n"
+              "  --delimiter CHAR  five\n"
               "  --clear-on-rise DELTA\n"
               "                    four\n");
 }

@@ -321,6 +321,25 @@ TEST(ReplayEngine, ResultLinesAppendedAreTheEnginesOwnText) {
                                   false);
 }
 
+// A field in quotes wherever a CSV reader would split it: at a comma, a
+// quote, or either end of a line.
+TEST(ResultWriter, FieldsAreQuotedWhereAReaderWouldSplitThem) {
+    const struct {
+        std::string_view text;
+        const char* written;
+    } cases[] = {
+        {"north", "north"},     {"", ""},
+        {"a,b", "\"a,b\""},     {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"a\rb", "\"a\rb\""},   {"a\nb", "\"a\nb\""},
+        {"a;b c\t", "a;b c\t"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        appendCsvField(out, c.text);
+        EXPECT_EQ(out, c.written);
+    }
+}
+
 TEST(ReplaySettings, UsageErrors) {
     struct Case {
         const char* what;

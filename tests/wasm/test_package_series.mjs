@@ -206,6 +206,10 @@ test('intervals() empties the instance\'s own window and leaves the windows of s
         assert.deepEqual(after, expected, `the own window used ${ownLast ? 'last' : 'first'}`);
         q.intervals([], []);
         assert.equal(q.add(300, 0.6), 7200, 'own window: a first sample after intervals() of nothing');
+        // One series, then add(), then one series again: the add() is not in it.
+        q.intervals([0], [0.5]);
+        q.add(400, 0.9);
+        assert.equal(q.intervals([500], [0.8])[0], 7200, 'intervals() after add(), after intervals() of one series');
     }
 });
 
@@ -224,6 +228,7 @@ test('bad arguments are refused, naming the argument, before anything changes', 
         [[[0, 100], [0.9, 0.8], 'ab'], TypeError, /: series must be an array of keys, not of type string$/],
         [[[0, 100], [0.9, 0.8], new DataView(new ArrayBuffer(2))], TypeError, /: series must be an array of keys/],
         [[[0, 100], [0.9, 0.8], ['a', undefined]], TypeError, /: series\[1\] is undefined, which is not a series key$/],
+        [[[0, 100], [0.9, 0.8], [undefined, 'a']], TypeError, /: series\[0\] is undefined, which is not a series key$/],
         [[[0, 100], [0.9, 0.8], [1, '1']], TypeError, /: series\[1\] is "1" \(string\), and 1 \(number\) is already a series/],
         [[[0, 100], [0.9, 0.8], [1n, 1]], TypeError, /: series\[1\] is 1 \(number\), and 1n \(bigint\) is already/],
     ];
@@ -255,7 +260,8 @@ test('keys: the same rules in series(key) and intervals()', async () => {
         [2n ** 53n, 2n ** 53n + 1n, 'two'], [2 ** 53, 2 ** 53 + 2, 'two'], [2 ** 64, 2n ** 64n + 1n, 'two'],
         [{ id: 1 }, { id: 2 }, 'two'], [[1], [1], 'two'], [Object.create(null), Object.create(null), 'two'],
         [1, '1', 'refused'], ['1', 1, 'refused'], [1, 1n, 'refused'], [1n, '1', 'refused'], [NaN, 'NaN', 'refused'],
-        [-0, '0', 'refused'], [1e21, '1e+21', 'refused'], [null, 'null', 'refused'], [true, 'true', 'refused'],
+        [-0, '0', 'refused'], [1e21, '1e+21', 'refused'], [null, 'null', 'refused'],
+        [null, { toString: () => 'null' }, 'refused'], [true, 'true', 'refused'],
         [2 ** 53, 2n ** 53n, 'refused'], [{ id: 1 }, '[object Object]', 'refused'], [[1], '1', 'refused'],
         [Symbol('tank'), 'Symbol(tank)', 'refused'], [Object.create(null), 'x', 'two'],
     ];
