@@ -140,6 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case quillfen::LineKind::kSkip:
         case quillfen::LineKind::kClear:
             break;
+        case quillfen::LineKind::kMissing:
+        case quillfen::LineKind::kSeriesClear:
+            // Only --missing skip and a series column make these.
+            fail("a missing field or a series' clear read without the options that allow them", line);
+            break;
     }
     quillfen::LineFormat columns;
     columns.delimiter = ';';
