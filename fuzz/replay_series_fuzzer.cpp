@@ -22,6 +22,10 @@ struct Lines : quillfen::ReplaySink {
     std::string output;
     void write(std::string_view bytes) override { output.append(bytes); }
     void report(std::string_view message) override {
+        // A level above 1.5 is warned of once, as a percentage may be; that is no fault.
+        if (message.find(" is above 1.5; levels are fractions of full") != std::string_view::npos) {
+            return;
+        }
         std::fprintf(stderr, "unexpected message: %.*s\n", static_cast<int>(message.size()), message.data());
         std::abort();
     }
