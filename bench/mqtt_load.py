@@ -47,7 +47,7 @@ def sample():
 
 threading.Thread(target=sample, daemon=True).start()
 try:
-    load = subprocess.run([os.path.join(build, "bench", "quillfen_mqtt_load"), str(broker.port), str(tanks),
+    load = subprocess.run([os.path.join(build, "bin", "quillfen_mqtt_load"), str(broker.port), str(tanks),
                            str(rate), str(seconds)], capture_output=True, text=True)
     done.set()
     print(load.stdout, end="")

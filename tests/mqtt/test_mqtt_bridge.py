@@ -318,6 +318,61 @@ class StateFile(BridgeTest):
         self.assertEqual(answers_by_tank(collector.messages(), tank_of)["a"], replay_answers(REPLAY, stream)["a"])
 
 
+    # (what is done to the journal a SIGKILL left, the line named, part of
+    # the message, whether the bridge goes on)
+    JOURNAL_CASES = [
+        (lambda kept: kept + b"batch,4", 0, "a batch cut short by a crash", True),
+        (lambda kept: kept + b'batch,40,1f\nadd,9,"a",t,3', 0, "a batch cut short by a crash", True),
+        # Whole, but the checksum is not its lines'.
+        (lambda kept: kept + b'batch,25,1f\nadd,9,"a",t,300,0.6,7200\n', 0, "a batch cut short by a crash", True),
+        (lambda kept: kept.replace(b'"probe",t,1,', b'"probe",t,2,', 1), 2, "checksum is wrong, and more follows",
+         False),
+        (lambda kept: kept.replace(b"batch,", b"batch,x", 1), 2, "expected a line batch,LENGTH,CHECKSUM", False),
+        (lambda kept: b"# quillfen-mqtt journal 3\n", 1, "follows a state file that is not there", False),
+    ]
+
+    def test_a_journal_cut_short_is_dropped_and_one_damaged_before_its_end_stops_the_bridge(self):
+        # Killed before the state file was ever written whole: the window is
+        # in the journal only, and must come back from it.
+        collector = self.client("collector", ["plant/+/next_check"])
+        sensor = self.client("sensor")
+        state = os.path.join(self.folder, "bridge.state")
+        journal = state + ".journal"
+        args = ("--id", "bridge", "--state", state)
+        bridge = self.bridge(*args)
+        self.wait_subscribed(sensor, collector, bridge)
+        stream = [("a", "0,0.9"), ("a", "100,0.8"), ("a", "200,0.7"), ("a", "300,0.65")]
+        expected = replay_answers(REPLAY, stream)["a"]
+        self.publish_all(sensor, stream[:3])
+        wait_until(lambda: len(answers_by_tank(collector.messages(), tank_of).get("a", [])) == 3, "answers")
+        bridge.stop(signal.SIGKILL)
+        self.assertFalse(os.path.exists(state))
+        with open(journal, "rb") as f:
+            kept = f.read()
+        for change, line, part, goes_on in self.JOURNAL_CASES:
+            with self.subTest(part=part, goes_on=goes_on):
+                if os.path.exists(state):
+                    os.remove(state)
+                text = change(kept)
+                self.assertNotEqual(text, kept)
+                with open(journal, "wb") as f:
+                    f.write(text)
+                bridge.start()
+                named = f"{journal}:{line or kept.count(10) + 1}: "
+                if not goes_on:
+                    self.assertEqual(bridge.process.wait(15), 2)
+                    said = bridge.stderr().splitlines()[-1]
+                    self.assertIn(named, said)
+                    self.assertIn(part, said)
+                    continue
+                before = len(answers_by_tank(collector.messages(), tank_of)["a"])
+                self.publish_all(sensor, stream[3:])
+                wait_until(lambda: len(answers_by_tank(collector.messages(), tank_of)["a"]) == before + 1, "answer")
+                self.assertEqual(answers_by_tank(collector.messages(), tank_of)["a"][-1], expected[3])
+                self.assertIn(named + part, bridge.stderr())
+                bridge.stop(signal.SIGKILL)
+
+
 class Password(BridgeTest):
     def setUp(self):
         self.folder_for_password = tempfile.mkdtemp(prefix="quillfen-mqtt-passwd-")

@@ -109,37 +109,55 @@ BridgeTanks::Outcome BridgeTanks::take(std::string_view name, int mid, const Rea
     keep(tank, reading.x, reading.y);
     tank.interval = interval;
     changed_ = true;
-    if (mid != 0) {
-        Recent r;
-        r.mid = mid;
-        r.tank = static_cast<std::uint32_t>(number);
-        r.timed = reading.timed;
-        r.x = reading.x;
-        r.y = reading.y;
-        r.interval = interval;
-        r.line = "recent," + std::to_string(mid) + ",";
-        appendQuotedField(r.line, tank.name);
-        r.line += ',';
-        if (reading.timed) {
-            appendShortest(r.line, reading.x);
-        }
-        r.line += ',';
-        appendShortest(r.line, reading.y);
-        r.line += ',';
-        appendShortest(r.line, interval);
-        r.line += '\n';
-        if (recent_.size() < kRecent) {
-            recent_.push_back(std::move(r));
-        } else {
-            recent_[recentNext_] = std::move(r);
-            recentNext_ = (recentNext_ + 1) % kRecent;
-        }
-    }
+    remember(number, mid, reading, interval);
+    added_ += "add,";
+    added_ += std::to_string(mid);
+    added_ += ',';
+    appendQuotedField(added_, tank.name);
+    added_ += reading.timed ? ",t," : ",l,";
+    appendShortest(added_, reading.x);
+    added_ += ',';
+    appendShortest(added_, reading.y);
+    added_ += ',';
+    appendShortest(added_, interval);
+    added_ += '\n';
     return Outcome::kAdded;
 }
 
-void BridgeTanks::save(std::string& out) {
+void BridgeTanks::remember(std::size_t number, int mid, const Reading& reading, double interval) {
+    if (mid == 0) {
+        return;
+    }
+    Recent r;
+    r.mid = mid;
+    r.tank = static_cast<std::uint32_t>(number);
+    r.timed = reading.timed;
+    r.x = reading.x;
+    r.y = reading.y;
+    r.interval = interval;
+    r.line = "recent," + std::to_string(mid) + ",";
+    appendQuotedField(r.line, tanks_[number].name);
+    r.line += ',';
+    if (reading.timed) {
+        appendShortest(r.line, reading.x);
+    }
+    r.line += ',';
+    appendShortest(r.line, reading.y);
+    r.line += ',';
+    appendShortest(r.line, interval);
+    r.line += '\n';
+    if (recent_.size() < kRecent) {
+        recent_.push_back(std::move(r));
+    } else {
+        recent_[recentNext_] = std::move(r);
+        recentNext_ = (recentNext_ + 1) % kRecent;
+    }
+}
+
+void BridgeTanks::save(std::string& out, unsigned long journal) {
     out.assign(kStateHeader);
+    out += "\njournal,";
+    out += std::to_string(journal);
     out += '\n';
     for (Tank& tank : tanks_) {
         if (tank.dirty) {
@@ -166,7 +184,8 @@ void BridgeTanks::save(std::string& out) {
     changed_ = false;
 }
 
-std::string BridgeTanks::load(std::string_view text, const std::string& fileName) {
+std::string BridgeTanks::load(std::string_view text, const std::string& fileName, unsigned long& journal) {
+    journal = 0;
     LineParser parser;
     std::string message;
     unsigned long number = 0;
@@ -220,8 +239,6 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
             Tank& t = tanks_[tank];
             t.interval = values[0];
             for (std::size_t i = 0; i < pairs; ++i) {
-                // Its window as it was: the results were given before.
-                windows_.add(tank, values[1 + 2 * i], values[2 + 2 * i]);
                 keep(t, values[1 + 2 * i], values[2 + 2 * i]);
             }
         } else if (!fields.empty() && fields[0] == "recent") {
@@ -263,6 +280,13 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
             r.line.assign(line);
             r.line += '\n';
             recent_.push_back(std::move(r));
+        } else if (!fields.empty() && fields[0] == "journal") {
+            if (number != 2 || fields.size() != 2 ||
+                std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), journal).ptr !=
+                    fields[1].data() + fields[1].size() ||
+                fields[1].empty()) {
+                return where + "a line journal,N comes once, after the first line, with N a whole number";
+            }
         } else if (!fields.empty()) {
             return where + "expected a line tank,... or recent,..., found " + inQuotes(line);
         }
@@ -270,8 +294,68 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
     if (first && number != 0) {
         return fileName + ":1: not a state file of this bridge";
     }
+    // Without a line journal,N (a file of an earlier bridge): journal 0.
     changed_ = false;
     return std::string();
+}
+
+std::string BridgeTanks::replay(std::string_view text, const std::string& fileName, unsigned long firstLine) {
+    LineParser parser;
+    std::string message;
+    for (unsigned long number = firstLine; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string where = fileName + ":" + std::to_string(number) + ": ";
+        if (!parser.split(line, message)) {
+            return where + message;
+        }
+        const std::vector<std::string_view>& fields = parser.fields();
+        if (fields.size() != 7 || fields[0] != "add") {
+            return where + "expected a line add,MID,TANK,KIND,TIME,LEVEL,ANSWER, found " + inQuotes(line);
+        }
+        int mid = 0;
+        const auto [ptr, ec] = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), mid);
+        if (ec != std::errc() || ptr != fields[1].data() + fields[1].size() || mid < 0 || mid > 65535) {
+            return where + "the packet identifier " + inQuotes(fields[1]) +
+                   " is not a number from 0 to 65535";
+        }
+        if (fields[2].empty()) {
+            return where + "a tank with an empty name";
+        }
+        if (fields[3] != "t" && fields[3] != "l") {
+            return where + "the kind " + inQuotes(fields[3]) + " is neither t (TIME,LEVEL) nor l (LEVEL)";
+        }
+        Reading reading;
+        reading.timed = fields[3] == "t";
+        double interval = 0.0;
+        if (!readExact(fields[4], reading.x) || !readExact(fields[5], reading.y) ||
+            !readExact(fields[6], interval)) {
+            return where + "the time, the level or the answer is not a number";
+        }
+        bool created = false;
+        const std::size_t tank = find(fields[2], created);
+        if (tank == static_cast<std::size_t>(-1)) {
+            return where + "more tanks than --max-series " + std::to_string(maxSeries_);
+        }
+        // As take() left it: the window itself is filled at the end.
+        keep(tanks_[tank], reading.x, reading.y);
+        tanks_[tank].interval = interval;
+        remember(tank, mid, reading, interval);
+        changed_ = true;
+    }
+    return std::string();
+}
+
+void BridgeTanks::restoreWindows() {
+    for (std::size_t number = 0; number < tanks_.size(); ++number) {
+        const Tank& tank = tanks_[number];
+        for (int i = 0; i < tank.held; ++i) {
+            const int slot = (tank.oldest + i) % kKept;
+            // Its window as it was: the results were given before.
+            windows_.add(number, tank.x[slot], tank.y[slot]);
+        }
+    }
 }
 
 }  // namespace quillfen

@@ -1,8 +1,9 @@
 // The bridge's tanks: each a series with a window of its own, its last
 // nine readings and its last answer, and the readings recently delivered,
 // so that one the broker delivers again is answered again, not added. All
-// of it can be saved as text and loaded again: a bridge that restarts goes
-// on exactly where the saved one stopped.
+// of it can be saved as text and loaded again, and what each batch added is
+// kept as lines for the journal: a bridge that restarts goes on exactly
+// where the saved one stopped.
 #ifndef QUILLFEN_BRIDGE_TANKS_H
 #define QUILLFEN_BRIDGE_TANKS_H
 
@@ -49,11 +50,23 @@ class BridgeTanks {
     bool changed() const { return changed_; }
     std::size_t size() const { return tanks_.size(); }
 
-    // Writes everything as the state file's text into out.
-    void save(std::string& out);
-    // Takes the state file's text, the bridge's first act. Returns the
-    // error as FILE:LINE: reason, or an empty string.
-    std::string load(std::string_view text, const std::string& fileName);
+    // The journal's lines for the readings added since the last
+    // clearAdded(): "add,MID,TANK,KIND,TIME,LEVEL,ANSWER" each.
+    const std::string& added() const { return added_; }
+    void clearAdded() { added_.clear(); }
+
+    // Writes everything as the state file's text into out, followed by
+    // the journal of the generation given.
+    void save(std::string& out, unsigned long journal);
+    // Takes the state file's text, the bridge's first act, and sets
+    // journal to the generation of the journal that follows it. Returns
+    // the error as FILE:LINE: reason, or an empty string.
+    std::string load(std::string_view text, const std::string& fileName, unsigned long& journal);
+    // Then takes the lines of one of the journal's records, whose first
+    // line is the file's line firstLine; the same errors.
+    std::string replay(std::string_view lines, const std::string& fileName, unsigned long firstLine);
+    // Then fills the windows from the samples loaded.
+    void restoreWindows();
 
   private:
     static constexpr int kKept = 9;
@@ -81,6 +94,7 @@ class BridgeTanks {
 
     std::size_t find(std::string_view name, bool& created);
     void keep(Tank& tank, double x, double y);
+    void remember(std::size_t tank, int mid, const Reading& reading, double interval);
     // The reading's entry among the recent ones, or null.
     const Recent* deliveredAgain(std::size_t tank, int mid, const Reading& reading) const;
 
@@ -91,6 +105,7 @@ class BridgeTanks {
     std::vector<Recent> recent_;  // a ring of kRecent once full
     std::size_t recentNext_ = 0;
     bool changed_ = false;
+    std::string added_;
 };
 
 }  // namespace quillfen

@@ -8,7 +8,8 @@
 // them, and only then are the readings acknowledged. A bridge killed at any
 // moment has either saved a reading and handed its answer over, or left the
 // reading unacknowledged, and the broker delivers the unacknowledged ones
-// again, to be answered again.
+// again, to be answered again. Saving a batch is appending what it added to
+// the state file's journal; the whole file is written now and then.
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <poll.h>
@@ -33,6 +34,7 @@
 #include "library_loader.h"
 #include "replay_line.h"
 #include "state_file.h"
+#include "state_journal.h"
 
 #ifndef QUILLFEN_VERSION
 #define QUILLFEN_VERSION "unknown"
@@ -174,12 +176,21 @@ class Bridge {
     void answer(std::string_view tank, double interval);
     void report(std::string_view topic, const std::string& why);
     bool saveState();
+    // The whole state file written anew, and an empty journal after it.
+    bool compact();
+    int loadState();
 
     const quillfen::BridgeOptions& options_;
     quillfen::BridgeTopics topics_;
     quillfen::BridgeTanks tanks_;
     quillfen::LineFormat format_;
     std::unique_ptr<quillfen::StateFile> state_;
+    std::unique_ptr<quillfen::StateJournal> journal_;
+    // The journal's generation, in the state file it follows.
+    unsigned long generation_ = 0;
+    // A journal longer than this is folded into the state file: a few
+    // seconds of readings at 10,000 a second, read again in milliseconds.
+    static constexpr std::size_t kJournalLimit = 4u << 20;
     std::string stateText_;
     mosquitto_property* properties_ = nullptr;
     Link readings_;
@@ -311,16 +322,101 @@ void Bridge::received(const mosquitto_message& message) {
 }
 
 bool Bridge::saveState() {
-    if (!state_ || !tanks_.changed()) {
+    if (!state_ || tanks_.added().empty()) {
         return true;
     }
-    tanks_.save(stateText_);
+    if (journal_->appended() + tanks_.added().size() > kJournalLimit) {
+        return compact();
+    }
+    std::string error;
+    if (!journal_->append(tanks_.added(), error)) {
+        say(error);
+        return false;
+    }
+    tanks_.clearAdded();
+    return true;
+}
+
+bool Bridge::compact() {
+    // The state file first: a crash before the new journal replaces the old
+    // one leaves an old journal, whose generation the new file has passed.
+    tanks_.save(stateText_, generation_ + 1);
     std::string error;
     if (!state_->write(stateText_, error)) {
         say(error);
         return false;
     }
+    ++generation_;
+    if (!journal_->start(generation_, error)) {
+        say(error);
+        return false;
+    }
+    tanks_.clearAdded();
     return true;
+}
+
+int Bridge::loadState() {
+    state_ = std::make_unique<quillfen::StateFile>(options_.stateFile);
+    journal_ = std::make_unique<quillfen::StateJournal>(options_.stateFile + ".journal");
+    std::string text;
+    bool exists = false;
+    std::string error;
+    if (!state_->read(text, exists, error)) {
+        say(error);
+        return 2;
+    }
+    if (exists && text.empty()) {
+        say(options_.stateFile + ": the state file is empty; a state file this bridge wrote never is");
+        return 2;
+    }
+    error = tanks_.load(text, options_.stateFile, generation_);
+    if (!error.empty()) {
+        say(error);
+        return 2;
+    }
+    std::string journalText;
+    if (!journal_->read(journalText, exists, error)) {
+        say(error);
+        return 2;
+    }
+    quillfen::JournalText journal;
+    if (exists) {
+        error = quillfen::parseJournal(journalText, journal_->path(), journal);
+        if (!error.empty()) {
+            say(error);
+            return 2;
+        }
+        if (journal.generation > generation_) {
+            say(journal_->path() + ":1: the journal " + std::to_string(journal.generation) +
+                " follows a state file that is not there: " + options_.stateFile + " is of journal " +
+                std::to_string(generation_));
+            return 2;
+        }
+    }
+    // An older journal is in the state file already.
+    const bool current = exists && journal.generation == generation_;
+    if (current) {
+        for (const quillfen::JournalText::Record& record : journal.records) {
+            error = tanks_.replay(record.text, journal_->path(), record.firstLine);
+            if (!error.empty()) {
+                say(error);
+                return 2;
+            }
+        }
+        if (journal.droppedAt != 0) {
+            say(journal_->path() + ":" + std::to_string(journal.droppedAt) +
+                ": a batch cut short by a crash, never acknowledged, is dropped");
+        }
+    }
+    tanks_.restoreWindows();
+    if (current && (!journal.records.empty() || journal.droppedAt != 0)) {
+        return compact() ? 0 : 2;
+    }
+    if (!journal_->start(generation_, error)) {
+        say(error);
+        return 2;
+    }
+    return 0;
 }
 
 int Bridge::setUpLink(Link& link, const char* role, const std::string& id, bool persistent) {
@@ -376,22 +472,9 @@ int Bridge::setUp() {
         }
     }
     if (!options_.stateFile.empty()) {
-        state_ = std::make_unique<quillfen::StateFile>(options_.stateFile);
-        std::string text;
-        bool exists = false;
-        std::string error;
-        if (!state_->read(text, exists, error)) {
-            say(error);
-            return 2;
-        }
-        if (exists && text.empty()) {
-            say(options_.stateFile + ": the state file is empty; a state file this bridge wrote never is");
-            return 2;
-        }
-        error = tanks_.load(text, options_.stateFile);
-        if (!error.empty()) {
-            say(error);
-            return 2;
+        const int status = loadState();
+        if (status != 0) {
+            return status;
         }
     }
     mosquitto_lib_init();
@@ -556,6 +639,10 @@ int Bridge::run() {
         }
         mosquitto_disconnect(link->mosq);
         mosquitto_loop_write(link->mosq, 1);
+    }
+    // The journal folded in: the next start reads one file.
+    if (state_ && journal_->appended() != 0 && !compact()) {
+        return 2;
     }
     return 0;
 }
