@@ -367,8 +367,14 @@ class StateFile(BridgeTest):
                     continue
                 before = len(answers_by_tank(collector.messages(), tank_of)["a"])
                 self.publish_all(sensor, stream[3:])
-                wait_until(lambda: len(answers_by_tank(collector.messages(), tank_of)["a"]) == before + 1, "answer")
-                self.assertEqual(answers_by_tank(collector.messages(), tank_of)["a"][-1], expected[3])
+                # A reading the killed bridge had answered but not yet
+                # acknowledged may come again first, and gets its own answer
+                # again: the new reading's answer is the last, however close
+                # behind the other it arrives.
+                wait_until(lambda: answers_by_tank(collector.messages(), tank_of)["a"][before:][-1:] == [expected[3]],
+                           "answer")
+                again = answers_by_tank(collector.messages(), tank_of)["a"][before:-1]
+                self.assertTrue(set(again) <= set(expected[:3]), again)
                 self.assertIn(named + part, bridge.stderr())
                 bridge.stop(signal.SIGKILL)
 
