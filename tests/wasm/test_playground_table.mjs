@@ -9,28 +9,17 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import test from 'node:test';
+import { servePage } from './page_server.mjs';
 
 const [web, scratch] = process.argv.slice(2);
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let pages = 0;
 
 async function withPage(run) {
-    const server = http.createServer((request, response) => {
-        const file = path.join(web, path.basename(new URL(request.url, 'http://x').pathname) || 'index.html');
-        try {
-            const body = readFileSync(file);
-            response.writeHead(200, { 'content-type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
-            response.end(body);
-        } catch {
-            response.writeHead(404).end();
-        }
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const server = await servePage(web);
     const profile = path.join(scratch, `chromium-profile-${++pages}`);
     rmSync(profile, { recursive: true, force: true });
     mkdirSync(profile, { recursive: true });
