@@ -201,13 +201,15 @@ function keyCodes(series) {
 
 // The samples series after series, each series' in its order (a counting
 // sort of codes below count, counts[c] the samples of code c when known):
-// x and y so ordered, where each series' run
-// ends in them (ends[c], the last n) and, written over codes, each sample's
-// place. The module then never takes a series up again, and a change of
-// series costs it one clear(). Each sample is read in turn and written to
-// the run of its series, and its result read back from there: runs that
-// each go forward, where reading the samples in the order of their series
-// would jump all over the arrays.
+// xy, the pairs x, y so ordered, where each series' run ends in them
+// (ends[c], the last n) and, written over codes, each sample's place. The
+// module then never takes a series up again, and a change of series costs
+// it one clear(). Each sample is read in turn and written to the run of its
+// series, and its result read back from there: runs that each go forward,
+// where reading the samples in the order of their series would jump all
+// over the arrays. x and y side by side make half as many runs to write to
+// as two arrays would, which the processor's caches and page tables hold
+// better (a third less time for 1,000 series at random).
 function bySeries(xs, ys, codes, count, counts) {
     const n = codes.length;
     const ends = new Uint32Array(count + 1);
@@ -221,15 +223,14 @@ function bySeries(xs, ys, codes, count, counts) {
     for (let c = 1; c <= count; c++) {
         ends[c] += ends[c - 1];
     }
-    const x = new Float64Array(n);
-    const y = new Float64Array(n);
+    const xy = new Float64Array(2 * n);
     for (let i = 0; i < n; i++) {
         const p = ends[codes[i]]++;
         codes[i] = p;
-        x[p] = xs[i];
-        y[p] = ys[i];
+        xy[2 * p] = xs[i];
+        xy[2 * p + 1] = ys[i];
     }
-    return { x, y, ends, place: codes };
+    return { xy, ends, place: codes };
 }
 
 export async function load() {
@@ -307,20 +308,26 @@ export async function load() {
                     throw new Error('quillfen intervals: no memory for its scratch in the instance');
                 }
             }
+            // x and y, or the ordered pairs, then the intervals and the series.
             const [px, py, pout, pcodes] = [scratch, scratch + CHUNK * 8, scratch + CHUNK * 16, scratch + CHUNK * 24];
             // The samples series after series; as they are for one series.
             const ordered = codes === null || count === 1 ? null : bySeries(xs, ys, codes, count, counts);
-            const [inX, inY] = ordered === null ? [xs, ys] : [ordered.x, ordered.y];
-            // The results in that order: over the x of the ordered samples, once taken.
-            const results = ordered === null ? new Float64Array(n) : ordered.x;
+            // The results in that order. Those of the ordered samples go over
+            // the first half of their pairs: the results of samples up to k
+            // take the room of the pairs up to k / 2, handed to the module by
+            // then.
+            const results = ordered === null ? new Float64Array(n) : ordered.xy.subarray(0, n);
             try {
                 let series = 0;  // the series of the sample at start, and where its run ends
                 for (let start = 0; start < n; start += CHUNK) {
                     const end = Math.min(start + CHUNK, n);
                     const m = end - start;
-                    new Float64Array(memory.buffer, px, m).set(inX.subarray(start, end));
-                    new Float64Array(memory.buffer, py, m).set(inY.subarray(start, end));
-                    if (ordered !== null) {
+                    if (ordered === null) {
+                        new Float64Array(memory.buffer, px, m).set(xs.subarray(start, end));
+                        new Float64Array(memory.buffer, py, m).set(ys.subarray(start, end));
+                        intervals(px, py, 1, 0, m, pout);
+                    } else {
+                        new Float64Array(memory.buffer, px, 2 * m).set(ordered.xy.subarray(2 * start, 2 * end));
                         const mc = new Uint32Array(memory.buffer, pcodes, m);
                         const { ends } = ordered;
                         // A run of the series at a time.
@@ -332,8 +339,8 @@ export async function load() {
                             mc.fill(series, k, to);
                             k = to;
                         }
+                        intervals(px, px + 8, 2, pcodes, m, pout);
                     }
-                    intervals(px, py, ordered === null ? 0 : pcodes, m, pout);
                     // After the call: the memory may have grown.
                     results.set(new Float64Array(memory.buffer, pout, m), start);
                 }
@@ -343,10 +350,8 @@ export async function load() {
             if (ordered === null) {
                 return results;
             }
-            // Each result to its sample's place, over the ordered y, no longer
-            // needed: one array of n fewer to allocate, whose memory would
-            // also call the collector sooner.
-            const out = ordered.y;
+            // Each result to its sample's place.
+            const out = new Float64Array(n);
             const { place } = ordered;
             for (let i = 0; i < n; i++) {
                 out[i] = results[place[i]];

@@ -43,13 +43,16 @@ void series_clear(std::uint32_t series) {
     instanceSeries().clear(series);
 }
 
-// Writes to out[i] the interval of sample i, continuing the series of the
-// calls since the last intervals_end(), so that a long run can be handed
-// over in pieces. The samples come series after series (the package orders
-// them so): codes[i] is the series of sample i, and where it differs from
-// the sample's before, that series starts from empty. A null codes is one
-// series.
-void intervals(const double* x, const double* y, const std::uint32_t* codes, std::size_t n, double* out) {
+// Writes to out[i] the interval of sample i, at x[i * stride] and
+// y[i * stride], continuing the series of the calls since the last
+// intervals_end(), so that a long run can be handed over in pieces. The
+// samples come series after series (the package orders them so): codes[i]
+// is the series of sample i, and where it differs from the sample's before,
+// that series starts from empty. A null codes is one series. A stride of 2
+// with y one double after x reads pairs, as the package lays out the
+// samples it has ordered.
+void intervals(const double* x, const double* y, std::size_t stride, const std::uint32_t* codes, std::size_t n,
+               double* out) {
     if (g_batchSeries == kNone) {
         // The window holds what series_add() left there.
         instanceSeries().release();
@@ -60,7 +63,7 @@ void intervals(const double* x, const double* y, const std::uint32_t* codes, std
             clear();
             g_batchSeries = series;
         }
-        add(x[i], y[i], &out[i]);
+        add(x[i * stride], y[i * stride], &out[i]);
     }
 }
 

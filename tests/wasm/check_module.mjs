@@ -17,7 +17,7 @@ assert.deepEqual(exports, ['function add', 'function clear', 'function intervals
 const { add, clear, malloc, memory, ...series } = new WebAssembly.Instance(module, {}).exports;
 assert.deepEqual([add.length, clear.length, malloc.length], [3, 0, 1], `${file}: parameters of add, clear, malloc`);
 assert.deepEqual(Object.fromEntries(Object.entries(series).map(([name, f]) => [name, f.length])),
-                 { series_add: 4, series_clear: 1, intervals: 5, intervals_end: 0 },
+                 { series_add: 4, series_clear: 1, intervals: 6, intervals_end: 0 },
                  `${file}: parameters of the entries for many series`);
 // A null result pointer is address 0, which add() must leave alone as it
 // does any null pointer.
