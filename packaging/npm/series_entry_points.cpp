@@ -51,8 +51,8 @@ void series_clear(std::uint32_t series) {
 // that series starts from empty. A null codes is one series. A stride of 2
 // with y one double after x reads pairs, as the package lays out the
 // samples it has ordered.
-void intervals(const double* x, const double* y, std::size_t stride, const std::uint32_t* codes, std::size_t n,
-               double* out) {
+void intervals(const double* x, const double* y, std::size_t stride, const std::uint32_t* codes,
+               std::size_t n, double* out) {
     if (g_batchSeries == kNone) {
         // The window holds what series_add() left there.
         instanceSeries().release();
