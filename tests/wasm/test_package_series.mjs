@@ -156,6 +156,41 @@ test('intervals(): without series, one series, as long as it is', async () => {
     assert.deepEqual(q.intervals([], []), new Float64Array(0));
 });
 
+test('intervals(): lengths about the pieces handed to the module, keys at random', async () => {
+    // The package hands the module 8,192 samples at a time and writes the
+    // results of the ordered samples over the samples already handed over:
+    // a piece one short, exact, one over, and two and one over, each with
+    // three series at random, every result the bits of its series alone.
+    const below = randomBelow(11);
+    const level = (k) => 0.95 - (k % 23) * 0.04;
+    for (const n of [8191, 8192, 8193, 16385]) {
+        const ids = Array.from({ length: n }, () => below(3));
+        const keys = ids.map((id) => `tank ${id}`);
+        const seen = new Map();
+        const x = [];
+        const y = [];
+        // Each series its own levels, so that a sample taken into the
+        // window of another series changes results.
+        ids.forEach((id, i) => {
+            const k = seen.get(keys[i]) ?? 0;
+            seen.set(keys[i], k + 1);
+            x.push(30 * k + 7 * id);
+            y.push(level(k + 5 * id));
+        });
+        const alone = new Map();
+        for (const key of seen.keys()) {
+            const q = await load();
+            alone.set(key, keys.flatMap((other, i) => (other === key ? [bitsOf(q.add(x[i], y[i]))] : [])));
+        }
+        const expected = keys.map((key) => alone.get(key).shift());
+        const q = await load();
+        const got = q.intervals(x, y, keys);
+        assert.equal(got.length, n, `${n} samples: length`);
+        assert.equal(got.buffer.byteLength, 8 * n, `${n} samples: an array of its own`);
+        assert.deepEqual(Array.from(got, bitsOf), expected, `${n} samples`);
+    }
+});
+
 test('tens of thousands of series: the instance\'s memory grows under the calls', async () => {
     const n = 30000;
     const level = (i) => 0.95 - (i % 17) * 0.05;
