@@ -154,6 +154,12 @@ TEST(SeriesWindows, ClearOnRiseClearsExactlyWhereTheLevelRisesByMoreThanDelta) {
         {"a rise above delta", 0.2, {0.9, 0.8, 0.7, 0.95, 0.9}, {false, false, false, true, false}},
         {"a rise of exactly delta in doubles", 0.25, {0.5, 0.75, 0.7}, {false, false, false}},
         {"a rise just above delta", 0.25, {0.5, 0.7500000000000001, 0.7}, {false, true, false}},
+        // 1 + 2^-60 exactly, 1 in doubles: with 80-bit intermediates (x87)
+        // it would be a rise above 1.
+        {"a rise above delta only before rounding to double",
+         1.0,
+         {-0x1p-60, 1.0, 0.9, 0.8},
+         {false, false, false, false}},
         {"falls and small rises", 0.1, {0.9, 0.85, 0.9, 0.8, 0.85}, {false, false, false, false, false}},
         {"NaN level, then a rise from it", 0.1, {0.5, nan, 0.9, 0.95}, {false, false, false, false}},
         {"a rise after NaN compares with NaN", 0.1, {0.2, nan, 0.9}, {false, false, false}},
