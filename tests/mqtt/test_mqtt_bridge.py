@@ -376,7 +376,10 @@ class StateFile(BridgeTest):
                 again = answers_by_tank(collector.messages(), tank_of)["a"][before:-1]
                 self.assertTrue(set(again) <= set(expected[:3]), again)
                 self.assertIn(named + part, bridge.stderr())
-                bridge.stop(signal.SIGKILL)
+                # Stopped so that the broker has its acknowledgements: a
+                # reading of this case delivered again in the next, over the
+                # journal put back there, would be a new reading to it.
+                self.assertEqual(bridge.stop(signal.SIGTERM), 0)
 
 
 class Password(BridgeTest):
