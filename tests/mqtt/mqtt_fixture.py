@@ -7,6 +7,7 @@ Every wait is bounded in time."""
 import getpass
 import os
 import random
+import signal
 import socket
 import subprocess
 import threading
@@ -135,6 +136,10 @@ class Bridge:
         self.process = None
 
     def start(self):
+        # One process at a time: a case that failed before it stopped its
+        # own must not leave it running beside the next, or after the test.
+        if self.alive():
+            self.stop(signal.SIGKILL)
         with open(self.stderr_path, "ab") as err:
             self.process = subprocess.Popen([self.program, *self.args], stdout=subprocess.DEVNULL, stderr=err)
 
