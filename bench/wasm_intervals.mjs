@@ -115,7 +115,10 @@ for (const [name, tanks, atRandom, keysOf] of cases) {
         failed = true;
     }
     const ratio = best / bestC;
-    console.log(`| ${name} | ${best.toFixed(3)} | ${bestC.toFixed(3)} | ${ratio.toFixed(2)} (goal at most 2: ${ratio <= 2 ? 'met' : 'NOT met'}) |`);
+    // One pass is a check that both agree: it times code not yet compiled
+    // fully, so it has no verdict.
+    const verdict = repeat > 1 ? `goal at most 2: ${ratio <= 2 ? 'met' : 'NOT met'}` : 'one pass: no measurement';
+    console.log(`| ${name} | ${best.toFixed(3)} | ${bestC.toFixed(3)} | ${ratio.toFixed(2)} (${verdict}) |`);
 }
 rmSync(scratch, { recursive: true, force: true });
 process.exit(failed ? 1 : 0);
