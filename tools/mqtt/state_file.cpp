@@ -8,13 +8,23 @@
 
 namespace quillfen {
 
-namespace {
-
-std::string reason(const std::string& what) {
+std::string systemReason(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-}  // namespace
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = ::write(fd, text.data(), text.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
 
 StateFile::StateFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".tmp") {
     const std::size_t slash = path_.rfind('/');
@@ -37,7 +47,7 @@ bool StateFile::read(std::string& text, bool& exists, std::string& error) {
         if (errno == ENOENT) {
             return true;
         }
-        error = reason("cannot read " + path_);
+        error = systemReason("cannot read " + path_);
         return false;
     }
     exists = true;
@@ -48,7 +58,7 @@ bool StateFile::read(std::string& text, bool& exists, std::string& error) {
             continue;
         }
         if (got < 0) {
-            error = reason("cannot read " + path_);
+            error = systemReason("cannot read " + path_);
             ::close(fd);
             return false;
         }
@@ -65,43 +75,36 @@ bool StateFile::write(std::string_view text, std::string& error) {
     if (folderFd_ < 0) {
         folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folderFd_ < 0) {
-            error = reason("cannot open the folder " + folder_ + " of the state file");
+            error = systemReason("cannot open the folder " + folder_ + " of the state file");
             return false;
         }
     }
     const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        error = reason("cannot write " + temporary_);
+        error = systemReason("cannot write " + temporary_);
         return false;
     }
-    while (!text.empty()) {
-        const ssize_t put = ::write(fd, text.data(), text.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            error = reason("cannot write " + temporary_);
-            ::close(fd);
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(put));
+    if (!writeAll(fd, text)) {
+        error = systemReason("cannot write " + temporary_);
+        ::close(fd);
+        return false;
     }
     if (::fsync(fd) != 0) {
-        error = reason("cannot sync " + temporary_);
+        error = systemReason("cannot sync " + temporary_);
         ::close(fd);
         return false;
     }
     if (::close(fd) != 0) {
-        error = reason("cannot write " + temporary_);
+        error = systemReason("cannot write " + temporary_);
         return false;
     }
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        error = reason("cannot rename " + temporary_ + " to " + path_);
+        error = systemReason("cannot rename " + temporary_ + " to " + path_);
         return false;
     }
     // The rename itself is on the disk only once the folder is.
     if (::fsync(folderFd_) != 0) {
-        error = reason("cannot sync the folder " + folder_);
+        error = systemReason("cannot sync the folder " + folder_);
         return false;
     }
     return true;

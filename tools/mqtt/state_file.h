@@ -10,6 +10,13 @@
 
 namespace quillfen {
 
+// what, then errno's reason: "cannot write FILE: No space left on device".
+std::string systemReason(const std::string& what);
+
+// Writes the whole of text to fd, again after a write a signal cut short;
+// false with errno set where a write fails.
+bool writeAll(int fd, std::string_view text);
+
 class StateFile {
   public:
     explicit StateFile(std::string path);

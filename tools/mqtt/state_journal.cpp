@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <system_error>
 
 #include "replay_line.h"
@@ -16,10 +14,6 @@ namespace quillfen {
 namespace {
 
 const char* const kJournalHeader = "# quillfen-mqtt journal ";
-
-std::string reason(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
 
 template <typename T>
 bool readWhole(std::string_view text, T& value, int base = 10) {
@@ -119,7 +113,7 @@ bool StateJournal::start(unsigned long generation, std::string& error) {
     }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0) {
-        error = reason("cannot open " + path_);
+        error = systemReason("cannot open " + path_);
         return false;
     }
     appended_ = 0;
@@ -137,20 +131,12 @@ bool StateJournal::append(std::string_view lines, std::string& error) {
     record_.append(hex, ptr);
     record_ += '\n';
     record_ += lines;
-    std::string_view left(record_);
-    while (!left.empty()) {
-        const ssize_t put = ::write(fd_, left.data(), left.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            error = reason("cannot write " + path_);
-            return false;
-        }
-        left.remove_prefix(static_cast<std::size_t>(put));
+    if (!writeAll(fd_, record_)) {
+        error = systemReason("cannot write " + path_);
+        return false;
     }
     if (::fdatasync(fd_) != 0) {
-        error = reason("cannot sync " + path_);
+        error = systemReason("cannot sync " + path_);
         return false;
     }
     appended_ += record_.size();
