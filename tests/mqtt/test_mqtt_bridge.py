@@ -285,6 +285,9 @@ class StateFile(BridgeTest):
         (HEADER + 'recent,7,"b",0,0.9,7200\n', 2, "the tank 'b' has no tank line before it"),
         (HEADER + 'tank,"a",7200,0,0.9\nrecent,0,"a",0,0.9,7200\n', 3, "not a number from 1 to 65535"),
         (HEADER + "stray\n", 2, "expected a line tank,... or recent,..."),
+        # Too large for the generation it names: refused, not taken as 0.
+        (HEADER + "journal,99999999999999999999999\n", 2, "a line journal,N comes once"),
+        (HEADER + "journal,\n", 2, "a line journal,N comes once"),
     ]
 
     def test_a_state_file_that_cannot_be_read_stops_the_bridge_naming_its_line(self):

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "replay_line.h"
+#include "whole_number.h"
 
 namespace quillfen {
 
@@ -108,7 +109,6 @@ BridgeTanks::Outcome BridgeTanks::take(std::string_view name, int mid, const Rea
     interval = windows_.add(number, reading.x, reading.y);
     keep(tank, reading.x, reading.y);
     tank.interval = interval;
-    changed_ = true;
     remember(number, mid, reading, interval);
     added_ += "add,";
     added_ += std::to_string(mid);
@@ -181,7 +181,6 @@ void BridgeTanks::save(std::string& out, unsigned long journal) {
     for (std::size_t i = 0; i < recent_.size(); ++i) {
         out += recent_[(recentNext_ + i) % recent_.size()].line;
     }
-    changed_ = false;
 }
 
 std::string BridgeTanks::load(std::string_view text, const std::string& fileName, unsigned long& journal) {
@@ -250,9 +249,7 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
                        std::to_string(fields.size()) + " fields";
             }
             int mid = 0;
-            const auto [ptr, ec] =
-                std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), mid);
-            if (ec != std::errc() || ptr != fields[1].data() + fields[1].size() || mid < 1 || mid > 65535) {
+            if (!readWhole(fields[1], mid) || mid < 1 || mid > 65535) {
                 return where + "the packet identifier " + inQuotes(fields[1]) +
                        " is not a number from 1 to 65535";
             }
@@ -281,10 +278,7 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
             r.line += '\n';
             recent_.push_back(std::move(r));
         } else if (!fields.empty() && fields[0] == "journal") {
-            if (number != 2 || fields.size() != 2 ||
-                std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), journal).ptr !=
-                    fields[1].data() + fields[1].size() ||
-                fields[1].empty()) {
+            if (number != 2 || fields.size() != 2 || !readWhole(fields[1], journal)) {
                 return where + "a line journal,N comes once, after the first line, with N a whole number";
             }
         } else if (!fields.empty()) {
@@ -295,7 +289,6 @@ std::string BridgeTanks::load(std::string_view text, const std::string& fileName
         return fileName + ":1: not a state file of this bridge";
     }
     // Without a line journal,N (a file of an earlier bridge): journal 0.
-    changed_ = false;
     return std::string();
 }
 
@@ -315,8 +308,7 @@ std::string BridgeTanks::replay(std::string_view text, const std::string& fileNa
             return where + "expected a line add,MID,TANK,KIND,TIME,LEVEL,ANSWER, found " + inQuotes(line);
         }
         int mid = 0;
-        const auto [ptr, ec] = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), mid);
-        if (ec != std::errc() || ptr != fields[1].data() + fields[1].size() || mid < 0 || mid > 65535) {
+        if (!readWhole(fields[1], mid) || mid < 0 || mid > 65535) {
             return where + "the packet identifier " + inQuotes(fields[1]) +
                    " is not a number from 0 to 65535";
         }
@@ -342,7 +334,6 @@ std::string BridgeTanks::replay(std::string_view text, const std::string& fileNa
         keep(tanks_[tank], reading.x, reading.y);
         tanks_[tank].interval = interval;
         remember(tank, mid, reading, interval);
-        changed_ = true;
     }
     return std::string();
 }

@@ -46,8 +46,6 @@ class BridgeTanks {
     // a QoS 1 or 2 delivery, which a delivery again keeps; 0 for QoS 0.
     Outcome take(std::string_view tank, int mid, const Reading& reading, double& interval);
 
-    // True once a reading has been added since the last save().
-    bool changed() const { return changed_; }
     std::size_t size() const { return tanks_.size(); }
 
     // The journal's lines for the readings added since the last
@@ -104,7 +102,6 @@ class BridgeTanks {
     std::unordered_map<std::string, std::size_t> numbers_;
     std::vector<Recent> recent_;  // a ring of kRecent once full
     std::size_t recentNext_ = 0;
-    bool changed_ = false;
     std::string added_;
 };
 

@@ -8,19 +8,13 @@
 
 #include "replay_line.h"
 #include "state_file.h"
+#include "whole_number.h"
 
 namespace quillfen {
 
 namespace {
 
 const char* const kJournalHeader = "# quillfen-mqtt journal ";
-
-template <typename T>
-bool readWhole(std::string_view text, T& value, int base = 10) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
 
 }  // namespace
 
@@ -89,7 +83,7 @@ std::string parseJournal(std::string_view text, const std::string& fileName, Jou
     return std::string();
 }
 
-StateJournal::StateJournal(std::string path) : path_(std::move(path)) {}
+StateJournal::StateJournal(std::string path) : path_(std::move(path)), file_(path_) {}
 
 StateJournal::~StateJournal() {
     if (fd_ >= 0) {
@@ -98,8 +92,7 @@ StateJournal::~StateJournal() {
 }
 
 bool StateJournal::read(std::string& text, bool& exists, std::string& error) {
-    StateFile file(path_);
-    return file.read(text, exists, error);
+    return file_.read(text, exists, error);
 }
 
 bool StateJournal::start(unsigned long generation, std::string& error) {
@@ -107,8 +100,7 @@ bool StateJournal::start(unsigned long generation, std::string& error) {
         ::close(fd_);
         fd_ = -1;
     }
-    StateFile file(path_);
-    if (!file.write(kJournalHeader + std::to_string(generation) + "\n", error)) {
+    if (!file_.write(kJournalHeader + std::to_string(generation) + "\n", error)) {
         return false;
     }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state_file.h"
+
 namespace quillfen {
 
 // 64-bit FNV-1a of the text: enough to tell a record the disk holds whole
@@ -25,7 +27,6 @@ std::uint64_t journalChecksum(std::string_view text);
 // A journal read back: the records' text, each with the number of its
 // first line in the file.
 struct JournalText {
-    bool exists = false;
     unsigned long generation = 0;
     struct Record {
         unsigned long firstLine = 0;
@@ -61,8 +62,8 @@ class StateJournal {
 
   private:
     std::string path_;
-    std::string temporary_;
-    std::string folder_;
+    // What replaces the journal at start() and reads it.
+    StateFile file_;
     int fd_ = -1;
     std::size_t appended_ = 0;
     std::string record_;
