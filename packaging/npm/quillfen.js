@@ -183,6 +183,8 @@ function keyCodes(series) {
         const key = series[i];
         let code = lastCode;
         if (!inRun || key !== lastKey) {
+            // SeriesCodes.code() written out: a call less a sample, measured
+            // faster (docs/benchmarks.md).
             code = known.get(key) ?? numbering.number(key, seriesAt, i);
             if (code === counts.length) {
                 const more = new Uint32Array(2 * counts.length);
@@ -318,7 +320,7 @@ export async function load() {
             // then.
             const results = ordered === null ? new Float64Array(n) : ordered.xy.subarray(0, n);
             try {
-                let series = 0;  // the series of the sample at start, and where its run ends
+                let run = 0;  // the series of the sample at start, and where its run ends
                 for (let start = 0; start < n; start += CHUNK) {
                     const end = Math.min(start + CHUNK, n);
                     const m = end - start;
@@ -332,11 +334,11 @@ export async function load() {
                         const { ends } = ordered;
                         // A run of the series at a time.
                         for (let k = 0; k < m;) {
-                            while (ends[series] <= start + k) {
-                                series++;
+                            while (ends[run] <= start + k) {
+                                run++;
                             }
-                            const to = Math.min(ends[series] - start, m);
-                            mc.fill(series, k, to);
+                            const to = Math.min(ends[run] - start, m);
+                            mc.fill(run, k, to);
                             k = to;
                         }
                         intervals(px, px + 8, 2, pcodes, m, pout);
