@@ -21,7 +21,6 @@ Dask is imported here only; the rest of the package does not need it.
 
 from __future__ import annotations
 
-import inspect
 import re
 from typing import Any, List, Optional
 
@@ -65,9 +64,9 @@ def intervals(frame: Any, x: str, y: str, series: Optional[str] = None, clear_on
             raise KeyError(f"quillfen.dask.intervals(): {role} column {name!r} is not in the frame "
                            f"(columns: {', '.join(map(str, frame.columns))})")
     if clear_on_rise is not None:
-        _check_clear_on_rise(clear_on_rise)
-        # As quillfen.intervals takes it: the comparison is of doubles.
-        clear_on_rise = float(clear_on_rise)
+        # Refused before anything runs, as quillfen.intervals would refuse it
+        # on every partition; a double, as the comparison is of doubles.
+        clear_on_rise = quillfen._rise_delta(clear_on_rise, "quillfen.dask.intervals()")
 
     parts = frame.to_delayed()
     finish = dask.delayed(_partition_intervals, pure=True)
@@ -83,27 +82,13 @@ def intervals(frame: Any, x: str, y: str, series: Optional[str] = None, clear_on
     return dask.dataframe.from_delayed(results, meta=meta, divisions=frame.divisions, verify_meta=False)
 
 
-def _check_clear_on_rise(delta: Any) -> None:
-    """Refuses, before anything runs, a clear_on_rise that quillfen.intervals
-    would refuse on every partition, or that it does not take at all."""
-    if "clear_on_rise" not in inspect.signature(quillfen.intervals).parameters:
-        raise TypeError("quillfen.dask.intervals(): clear_on_rise is given, but this quillfen.intervals "
-                        "does not take it")
-    try:
-        quillfen.intervals([0.0], [0.5], clear_on_rise=delta)
-    except (TypeError, ValueError) as error:
-        raise type(error)(f"quillfen.dask.intervals(): {error}") from None
-
-
 def _codes(keys: Any) -> numpy.ndarray:
     """Each key's series as a dense code from 0, by the package's own rule
     of what is one series (series_codes, which may give codes with gaps, or
     None with the count for keys all of one series)."""
-    found = series_codes(keys)
-    if isinstance(found, tuple):
-        count, found = found
-        if found is None:
-            return numpy.zeros(count, dtype=numpy.intp)
+    count, found = series_codes(keys)
+    if found is None:
+        return numpy.zeros(count, dtype=numpy.intp)
     codes = numpy.asarray(found, dtype=numpy.intp)
     if len(codes) == 0:
         return codes

@@ -4,7 +4,6 @@ whole frame in one process, whatever the partitions (series in some of them
 only, short runs, empty partitions, refills near their boundaries), the keys
 and a worker killed in the middle of the computation."""
 
-import inspect
 import logging
 import os
 import signal
@@ -24,18 +23,6 @@ import quillfen.dask  # noqa: E402
 
 # Each computation on the cluster is bounded: a test fails rather than hangs.
 SECONDS = 120
-
-TAKES_CLEAR_ON_RISE = "clear_on_rise" in inspect.signature(quillfen.intervals).parameters
-needs_clear_on_rise = pytest.mark.skipif(
-    not TAKES_CLEAR_ON_RISE, reason="this quillfen.intervals does not take clear_on_rise")
-
-
-def _takes_datetimes():
-    try:
-        quillfen.intervals(numpy.array(["2024-03-04T00:00:00"], dtype="datetime64[ns]"), [0.5])
-    except TypeError:
-        return False
-    return True
 
 
 @pytest.fixture(scope="module")
@@ -101,7 +88,7 @@ def test_workers_import_the_package_under_test(client):
         assert not expected or found == os.path.realpath(expected), f"{worker} imports quillfen from {found}"
 
 
-@pytest.mark.parametrize("options", [{}, pytest.param({"clear_on_rise": 0.2}, marks=needs_clear_on_rise)],
+@pytest.mark.parametrize("options", [{}, {"clear_on_rise": 0.2}],
                          ids=["without clears", "clear_on_rise"])
 def test_two_million_rows_of_a_thousand_tanks(client, options):
     df = falling(2_000_000, 1000, numpy.random.default_rng(36))
@@ -187,7 +174,6 @@ def refills_at_boundaries():
 RISE_OF_B = 0.25 - 1 / 64
 
 
-@needs_clear_on_rise
 @pytest.mark.parametrize("delta", [0.0, 0.05, RISE_OF_B, 0.3, 1.0])
 @pytest.mark.parametrize("sizes", [[10] * 14, [3, 7, 9, 1, 0, 11, 9, 10, 10, 10, 19, 1, 17, 10, 23]],
                          ids=["of ten", "of other sizes"])
@@ -196,7 +182,6 @@ def test_refills_near_boundaries(client, delta, sizes):
     check_whole(client, partitioned(df, sizes), df, clear_on_rise=delta)
 
 
-@needs_clear_on_rise
 @pytest.mark.parametrize("series", ["tank", None], ids=["by tank", "one series"])
 @pytest.mark.parametrize("shape", SHAPES)
 def test_clear_on_rise_whatever_the_partitions(client, shape, series):
@@ -269,7 +254,6 @@ def test_files_read_and_written_as_scale_md_shows(client, tmp_path):
     assert numpy.array_equal(bits(written.level), bits(df.level))
 
 
-@pytest.mark.skipif(not _takes_datetimes(), reason="this quillfen.intervals does not take datetime64 times")
 def test_datetime_times(client):
     df = falling(400, 5, numpy.random.default_rng(9))
     df["time"] = pandas.to_datetime(df.time, unit="s", utc=True)
@@ -292,12 +276,8 @@ def test_refusals_before_anything_runs():
         quillfen.dask.intervals(df, "time", "level", "tank")
     with pytest.raises(KeyError, match="series column 'pump' is not in the frame"):
         quillfen.dask.intervals(frame, "time", "level", "pump")
-    if TAKES_CLEAR_ON_RISE:
-        with pytest.raises(ValueError, match="clear_on_rise"):
-            quillfen.dask.intervals(frame, "time", "level", "tank", clear_on_rise=-1.0)
-    else:
-        with pytest.raises(TypeError, match="does not take it"):
-            quillfen.dask.intervals(frame, "time", "level", "tank", clear_on_rise=0.1)
+    with pytest.raises(ValueError, match="clear_on_rise"):
+        quillfen.dask.intervals(frame, "time", "level", "tank", clear_on_rise=-1.0)
 
 
 def test_an_error_names_its_partition(client):
@@ -308,16 +288,21 @@ def test_an_error_names_its_partition(client):
         client.compute(result).result(timeout=SECONDS)
 
 
-def slow_part(seed, rows, pause):
-    """A partition made where it is needed, slowly, as files are read."""
-    time.sleep(pause)
+def gated_part(seed, rows, gate):
+    """A partition made where it is needed; with a gate, once it opens, so
+    that the computation cannot end before the test has killed a worker."""
+    if gate is not None:
+        assert distributed.Event(gate).wait(timeout=SECONDS), "the gate never opened"
     return falling(rows, 200, numpy.random.default_rng(seed))
 
 
 def test_a_worker_killed_mid_way_is_recomputed(client):
     parts, rows = 24, 20_000
-    df = pandas.concat([slow_part(i, rows, 0) for i in range(parts)], ignore_index=True)
-    frame = dd.from_delayed([dask.delayed(slow_part, pure=True)(i, rows, 0.1) for i in range(parts)], meta=df.iloc[:0])
+    df = pandas.concat([gated_part(i, rows, None) for i in range(parts)], ignore_index=True)
+    # The second half of the partitions waits for the gate.
+    gate = f"quillfen-gate-{os.getpid()}"
+    frame = dd.from_delayed([dask.delayed(gated_part, pure=True)(i, rows, gate if i >= parts // 2 else None)
+                             for i in range(parts)], meta=df.iloc[:0])
     expected = quillfen.intervals(df.time, df.level, df.tank)
     pids = client.run(os.getpid)
     victim = sorted(pids)[0]
@@ -333,6 +318,7 @@ def test_a_worker_killed_mid_way_is_recomputed(client):
         time.sleep(0.01)
     assert not future.done()
     os.kill(pids[victim], signal.SIGKILL)
+    distributed.Event(gate, client=client).set()
     got = future.result(timeout=SECONDS)
     assert numpy.array_equal(bits(got), bits(expected))
     client.wait_for_workers(2, timeout=SECONDS)
