@@ -210,10 +210,11 @@ func (k *keys) admit(key any, nan bool) (*C.struct_quillfen_tank, error) {
 // forget drops what admit kept of a key whose series is cleared.
 func (k *keys) forget(key any, nan bool) {
 	if nan {
-		if _, held := k.nans[nanKeyOf(key)]; !held {
+		nk := nanKeyOf(key)
+		if _, held := k.nans[nk]; !held {
 			return
 		}
-		delete(k.nans, nanKeyOf(key))
+		delete(k.nans, nk)
 	}
 	if k.printed != nil {
 		text := fmt.Sprint(key)

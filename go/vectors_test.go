@@ -8,6 +8,7 @@ import (
 	"path/filepath"
 	"regexp"
 	"strconv"
+	"strings"
 	"testing"
 )
 
@@ -59,7 +60,8 @@ func readVectors(t testing.TB) []series {
 	for line := 1; scanner.Scan(); line++ {
 		text := scanner.Text()
 		where := fmt.Sprintf("%s:%d", file, line)
-		if name, ok := cutPrefix(text, "series "); ok {
+		if strings.HasPrefix(text, "series ") {
+			name := strings.TrimPrefix(text, "series ")
 			table = append(table, series{name: name})
 			continue
 		}
@@ -87,13 +89,6 @@ func readVectors(t testing.TB) []series {
 		t.Fatalf("%s: no series", file)
 	}
 	return table
-}
-
-func cutPrefix(s, prefix string) (string, bool) {
-	if len(s) >= len(prefix) && s[:len(prefix)] == prefix {
-		return s[len(prefix):], true
-	}
-	return s, false
 }
 
 // bitsWrong says what differs, or "" when got has the expected bits.

@@ -9,7 +9,6 @@
 // would join each as it is spawned.
 #![allow(clippy::needless_collect)]
 
-use std::collections::HashMap;
 use std::fmt::Write as _;
 use std::fs;
 use std::path::PathBuf;
@@ -309,5 +308,4 @@ fn tanks_are_send_and_sync() {
     fn shared<T: Send + Sync>() {}
     shared::<Tanks<String>>();
     shared::<Tanks<u64>>();
-    let _unused: HashMap<(), ()> = HashMap::new();
 }

@@ -13,12 +13,6 @@ using System.IO;
 
 static class ReplayVectors
 {
-    sealed class Step
-    {
-        public string Where, Op, Expected;
-        public double X, Y;
-    }
-
     // The table holds the 64 bits of each double as 16 hex digits, so no
     // decimal conversion stands between it and the comparison.
     static double FromBits(string hex)
@@ -52,7 +46,7 @@ static class ReplayVectors
         string[] lines = File.ReadAllLines(file);
         string series = "";
         int adds = 0, wrong = 0;
-        var table = new List<KeyValuePair<string, Queue<Step>>>();
+        bool inSeries = false;
         for (int i = 0; i < lines.Length; ++i)
         {
             string where = file + ":" + (i + 1) + ": ";
@@ -62,22 +56,18 @@ static class ReplayVectors
             {
                 series = text.Substring("series ".Length);
                 Quillfen.Clear();
-                table.Add(new KeyValuePair<string, Queue<Step>>(series, new Queue<Step>()));
+                inSeries = true;
             }
-            else if (text == "clear" && table.Count > 0)
+            else if (text == "clear" && inSeries)
             {
                 Quillfen.Clear();
-                table[table.Count - 1].Value.Enqueue(new Step { Where = where, Op = "clear" });
             }
-            else if (f.Length == 3 && f[0] == "null" && IsBits(f[1]) && IsBits(f[2]) && table.Count > 0)
+            else if (f.Length == 3 && f[0] == "null" && IsBits(f[1]) && IsBits(f[2]) && inSeries)
             {
                 Quillfen.Add(FromBits(f[1]), FromBits(f[2]), IntPtr.Zero);
-                table[table.Count - 1].Value.Enqueue(new Step { Where = where, Op = "null", X = FromBits(f[1]), Y = FromBits(f[2]) });
             }
-            else if (f.Length == 4 && f[0] == "add" && IsBits(f[1]) && IsBits(f[2]) && IsBits(f[3]) && table.Count > 0)
+            else if (f.Length == 4 && f[0] == "add" && IsBits(f[1]) && IsBits(f[2]) && IsBits(f[3]) && inSeries)
             {
-                table[table.Count - 1].Value.Enqueue(
-                    new Step { Where = where, Op = "add", X = FromBits(f[1]), Y = FromBits(f[2]), Expected = f[3] });
                 double result = double.NaN;
                 Quillfen.Add(FromBits(f[1]), FromBits(f[2]), out result);
                 ++adds;

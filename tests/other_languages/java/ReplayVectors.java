@@ -11,11 +11,7 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
-import java.util.ArrayDeque;
-import java.util.ArrayList;
-import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -55,22 +51,20 @@ final class ReplayVectors {
         Quillfen quillfen = Quillfen.load(args[0]);
         String file = args[1];
         List<String> lines = Files.readAllLines(Paths.get(file), StandardCharsets.UTF_8);
-        Map<String, List<Step>> table = new LinkedHashMap<>();
-        List<Step> series = null;
+        boolean inSeries = false;
         int adds = 0;
         for (int i = 0; i < lines.size(); ++i) {
             String text = lines.get(i);
             Step step = new Step();
             step.where = file + ":" + (i + 1) + ": ";
             if (text.startsWith("series ")) {
-                series = new ArrayList<>();
-                table.put(text.substring("series ".length()), series);
+                inSeries = true;
                 quillfen.clear();
                 continue;
             }
             Matcher m = STEP.matcher(text);
             boolean add = m.matches() && "add".equals(m.group(1));
-            if (series == null || !m.matches() || add != (m.group(4) != null)) {
+            if (!inSeries || !m.matches() || add != (m.group(4) != null)) {
                 System.err.println(step.where + "not a step of the table: \"" + text + "\"");
                 System.exit(1);
             }
@@ -89,7 +83,6 @@ final class ReplayVectors {
                     expect(step.where + "alone: ", out.getValue(), step.expected);
                 }
             }
-            series.add(step);
         }
         if (adds == 0) {
             System.err.println(file + ": no add step");
