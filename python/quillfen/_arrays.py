@@ -118,9 +118,14 @@ def _codes_of_array(keys: numpy.ndarray) -> Optional[numpy.ndarray]:
     if kind == "f":
         # Sorted codes rather than in order of appearance: any numbering will do.
         # NaNs are one key (equal_nan), -0.0 and 0.0 are one.
-        _, codes = numpy.unique(keys, return_inverse=True)
-        return numpy.ascontiguousarray(codes.reshape(-1), dtype=numpy.intp)
+        return _sorted_codes(keys)
     return _codes_of_objects(keys.tolist())
+
+
+def _sorted_codes(keys: numpy.ndarray) -> numpy.ndarray:
+    """Each key's place among the distinct keys, sorted."""
+    _, codes = numpy.unique(keys, return_inverse=True)
+    return numpy.ascontiguousarray(codes.reshape(-1), dtype=numpy.intp)
 
 
 def _codes_of_integers(keys: numpy.ndarray) -> Optional[numpy.ndarray]:
@@ -135,12 +140,10 @@ def _codes_of_integers(keys: numpy.ndarray) -> Optional[numpy.ndarray]:
     wide = numpy.uint64 if keys.dtype.kind == "u" else numpy.int64
     low, high = wide(low), wide(high)
     if int(high) - int(low) > 4 * len(keys) + 1024:
-        _, codes = numpy.unique(keys.astype(wide, copy=False), return_inverse=True)
-        return numpy.ascontiguousarray(codes.reshape(-1), dtype=numpy.intp)
+        return _sorted_codes(keys.astype(wide, copy=False))
     # The offsets are at most the span, which the test above keeps far below 2**63.
     offsets = numpy.subtract(keys, low, dtype=wide, casting="unsafe")
-    return offsets.view(numpy.intp) if wide is numpy.int64 and numpy.intp is numpy.int64 \
-        else offsets.astype(numpy.intp)
+    return offsets.astype(numpy.intp, copy=False)
 
 
 def _codes_of_pandas(column: Any) -> Optional[numpy.ndarray]:

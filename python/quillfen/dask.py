@@ -105,8 +105,14 @@ def _in_partition(error: Exception, index: int, positions: Optional[numpy.ndarra
         text = re.sub(r"\b(series|x|y)\[(\d+)\]",
                       lambda m: f"{m.group(1)}[{positions[int(m.group(2))]}]" if int(m.group(2)) < len(positions)
                       else m.group(0), text)
-    text = text[len("intervals(): "):] if text.startswith("intervals(): ") else text
-    return type(error)(f"quillfen.dask.intervals(): partition {index} (positions counted in it): {text}")
+    return type(error)(f"quillfen.dask.intervals(): partition {index} (positions counted in it): "
+                       f"{_without_caller(text)}")
+
+
+def _without_caller(text: str) -> str:
+    """A message of quillfen.intervals without its "intervals(): ", which
+    quillfen.dask.intervals puts its own name in place of."""
+    return text[len("intervals(): "):] if text.startswith("intervals(): ") else text
 
 
 def _joined(pieces: List[Any]) -> Any:
@@ -188,9 +194,8 @@ def _merged(earlier: dict, later: dict, delta: Optional[float]) -> dict:
     except (TypeError, ValueError) as error:
         # Positions here count keys, not rows: the message names the keys.
         text = re.sub(r";? at series\[\d+\]", "", str(error))
-        text = text[len("intervals(): "):] if text.startswith("intervals(): ") else text
         raise type(error)(f"quillfen.dask.intervals(): in partitions {earlier['first']} to {later['last']}: "
-                          f"{text}") from None
+                          f"{_without_caller(text)}") from None
     earlier_of_code = numpy.full(int(codes.max()) + 1 if len(codes) else 0, -1, dtype=numpy.intp)
     earlier_of_code[codes[:known]] = numpy.arange(known)
     matched = earlier_of_code[codes[known:]]
@@ -273,7 +278,8 @@ def _partition_intervals(part: pandas.DataFrame, index: int, state: Optional[dic
         try:
             codes = _codes(_joined([old_keys, part[series]]))
         except (TypeError, ValueError) as error:
-            raise _in_partition(error, index, numpy.r_[numpy.full(len(old_keys), -1), numpy.arange(len(part))])
+            raise _in_partition(error, index,
+                                numpy.r_[numpy.full(len(old_keys), -1), numpy.arange(len(part))]) from None
         known = len(old_keys)
         present = numpy.zeros(int(codes.max()) + 1 if len(codes) else 0, dtype=bool)
         present[codes[known:]] = True
