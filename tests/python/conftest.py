@@ -21,6 +21,29 @@ def bits(value):
     return struct.pack("<d", value)
 
 
+def bit_list(values):
+    return [bits(float(v)) for v in values]
+
+
+# Four samples falling 0.1 each 100, for tables of which keys are one series.
+FOUR = [(0, 0.9), (100, 0.8), (200, 0.7), (300, 0.6)]
+
+
+def results_of_groups(groups):
+    """The bits of each sample of FOUR, groups[i] naming its series: the
+    result of its place in its own series, fed alone."""
+    import quillfen
+
+    want = []
+    for i, group in enumerate(groups):
+        quillfen.clear()
+        for j in range(i + 1):
+            if groups[j] == group:
+                last = quillfen.add(*FOUR[j])
+        want.append(last)
+    return bit_list(want)
+
+
 def _double(text):
     return struct.unpack("<d", bytes.fromhex(text)[::-1])[0]
 

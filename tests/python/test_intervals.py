@@ -7,7 +7,7 @@ import re
 import threading
 
 import pytest
-from conftest import bits
+from conftest import FOUR, bit_list, bits, results_of_groups
 
 import quillfen
 
@@ -20,10 +20,6 @@ def one_by_one(samples):
     """What add() gives for each (x, y), on a window emptied first."""
     quillfen.clear()
     return [quillfen.add(x, y) for x, y in samples]
-
-
-def bit_list(values):
-    return [bits(float(v)) for v in values]
 
 
 def table_segments(table):
@@ -138,9 +134,6 @@ class Raising:
         return self is other
 
 
-FOUR = [(0, 0.9), (100, 0.8), (200, 0.7), (300, 0.6)]
-
-
 # Four samples falling 0.1 each 100, and which of them are one series: a
 # sample's result is that of its place in its own series (7200 for the first).
 @pytest.mark.parametrize("keys, groups", [
@@ -175,11 +168,7 @@ FOUR = [(0, 0.9), (100, 0.8), (200, 0.7), (300, 0.6)]
 ], ids=lambda v: None)
 def test_which_keys_are_one_series(keys, groups):
     xs, ys = [s[0] for s in FOUR], [s[1] for s in FOUR]
-    want = []
-    for i, group in enumerate(groups):
-        mine = [FOUR[j] for j in range(i + 1) if groups[j] == group]
-        want.append(one_by_one(mine)[-1])
-    assert bit_list(quillfen.intervals(xs, ys, series=keys)) == bit_list(want), keys
+    assert bit_list(quillfen.intervals(xs, ys, series=keys)) == results_of_groups(groups), keys
 
 
 @pytest.mark.parametrize("dtype", ["int8", "int16", "uint8", "int64"])

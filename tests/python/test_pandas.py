@@ -6,16 +6,12 @@ import random
 import re
 
 import pytest
-from conftest import bits
+from conftest import FOUR, bit_list, results_of_groups
 
 import quillfen
 
 pandas = pytest.importorskip("pandas", reason="needs pandas: install python3-pandas")
 numpy = pytest.importorskip("numpy", reason="needs numpy: install python3-numpy")
-
-
-def bit_list(values):
-    return [bits(float(v)) for v in values]
 
 
 def tank_frame(rng, tanks, n):
@@ -78,21 +74,6 @@ def test_the_example_of_docs_python_md(capsys):
     assert expected, f"{page}: the first Python block shows no printed list"
     exec(compile(block, page, "exec"), {})
     assert capsys.readouterr().out.splitlines() == expected
-
-
-FOUR = [(0, 0.9), (100, 0.8), (200, 0.7), (300, 0.6)]
-
-
-def results_of_groups(groups):
-    """Each sample of FOUR as the last of its group so far, alone."""
-    want = []
-    for i, group in enumerate(groups):
-        quillfen.clear()
-        for j in range(i + 1):
-            if groups[j] == group:
-                last = quillfen.add(*FOUR[j])
-        want.append(last)
-    return bit_list(want)
 
 
 @pytest.mark.parametrize("keys, groups", [

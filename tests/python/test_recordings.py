@@ -9,7 +9,7 @@ import random
 import threading
 
 import pytest
-from conftest import bits
+from conftest import bit_list, bits
 
 import quillfen
 
@@ -73,10 +73,6 @@ def test_clear_on_rise_refuses_what_is_no_delta():
     # Without it, a refill is fitted across the jump.
     assert bits(float(quillfen.intervals([0, 60, 120], [0.9, 0.8, 0.85], clear_on_rise=None)[2])) != bits(7200.0)
     assert bits(float(quillfen.intervals([0, 60, 120], [0.9, 0.8, 0.85], clear_on_rise=0.01)[2])) == bits(7200.0)
-
-
-def bit_list(values):
-    return [bits(float(v)) for v in values]
 
 
 # --- Times -----------------------------------------------------------------

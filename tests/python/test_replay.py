@@ -15,7 +15,7 @@ import subprocess
 import threading
 
 import pytest
-from conftest import bits
+from conftest import bit_list, bits
 
 import quillfen
 
@@ -35,10 +35,6 @@ def program():
         pytest.fail("QUILLFEN_REPLAY_PROGRAM is not set: it names quillfen-replay, "
                     "build/default/bin/quillfen-replay after a build")
     return path
-
-
-def bit_list(values):
-    return [bits(float(v)) for v in values]
 
 
 def write(tmp_path, content, name="recording.csv"):
